@@ -3,7 +3,10 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -149,21 +152,40 @@ TEST(ConfigFile, SaveKeepsThePermissionsOfAnExistingFile) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A write that fails half-way (here: the file size limit) must leave the old file whole.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t ABytes) {
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    rlimit Limit = FOld;
+    Limit.rlim_cur = ABytes;
+    setrlimit(RLIMIT_FSIZE, &Limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+
+ private:
+  rlimit FOld{};
+  void (*FOldHandler)(int);
+};
+
 TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TTempDir Dir;
-  TConfigManager Manager(TConfigVariant::cvServis, Dir.Path());
-  ASSERT_TRUE(Manager.SaveConfig());
-  const std::string Before = ReadWholeFile(Manager.ConfigPath());
-  fs::permissions(Dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-  TAppConfig Changed = Manager.Config();
-  Changed.Sync.Periyot = 99;
-  Manager.SetConfig(Changed);
-  EXPECT_FALSE(Manager.SaveConfig());
-  TConfigManager ManagerVariant(TConfigVariant::cvManager, Dir.Path());
-  EXPECT_THROW(ManagerVariant.SaveConfig(), std::system_error);
-  fs::permissions(Dir.Path(), fs::perms::owner_all);
-  EXPECT_EQ(ReadWholeFile(Manager.ConfigPath()), Before);
+  TConfigManager Servis(TConfigVariant::cvServis, Dir.Path());
+  TConfigManager Manager(TConfigVariant::cvManager, Dir.Path());
+  ASSERT_TRUE(Servis.SaveConfig());
+  const std::string Before = ReadWholeFile(Servis.ConfigPath());
+  Servis.SetConfig(SampleConfig());
+  Manager.SetConfig(SampleConfig());
+  {
+    TFileSizeLimit Limit(100);
+    EXPECT_FALSE(Servis.SaveConfig());
+    EXPECT_THROW(Manager.SaveConfig(), std::system_error);
+  }
+  EXPECT_EQ(ReadWholeFile(Servis.ConfigPath()), Before);
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1);
 }
 
