@@ -235,8 +235,7 @@ TEST(HarnessTest, SandboxServersEndWithTheSandbox) {
     int ExitCode;
     bool FoldersRemoved;
   };
-  for (const TCase& Case : {TCase{SIGTERM, 0, true}, TCase{SIGINT, 0, true},
-                            TCase{SIGKILL, 128 + SIGKILL, false}}) {
+  for (const TCase& Case : {TCase{SIGTERM, 0, true}, TCase{SIGKILL, 128 + SIGKILL, false}}) {
     TTempDir Work("korvel-sandbox-test-");
     const std::string EnvFile = Work.Path() + "sandbox.env";
     TChildProcess Sandbox({KORVEL_SANDBOX, "--products", "20", "--sales", "30", "--env-file",

@@ -18,12 +18,34 @@ constexpr int KRowsPerStatement = 1000;
 const std::array<const char*, 10> KBrands = {"Anadolu", "Karadeniz", "Ege Bahçe", "Köy'den",
                                              "Yıldız",  "Güneş",     "Çınar",     "Öztürk",
                                              "Şahin",   "Doğa"};
-const std::array<const char*, 24> KGoods = {
-    "Çay",          "Toz Şeker",     "Beyaz Peynir",     "Siyah Zeytin",      "Tam Buğday Ekmeği",
-    "Günlük Süt",   "Süzme Yoğurt",  "Burgu Makarna",    "Baldo Pirinç",      "Un",
-    "Ayçiçek Yağı", "Türk Kahvesi",  "Kakaolu Bisküvi",  "Sütlü Çikolata",    "Çamaşır Deterjanı",
-    "Şampuan",      "Domates Salçası", "Nohut",          "Kırmızı Mercimek",  "Pilavlık Bulgur",
-    "Fıstıklı Lokum", "Tahin",       "Üzüm Pekmezi",     "Susamlı Simit"};
+struct TGoods {
+  const char* Name;
+  int Category;  // index into KCategories; below 2: sold by weight, with a use-by date
+};
+const std::array<TGoods, 24> KGoods = {{{"Çay", 1},
+                                        {"Toz Şeker", 0},
+                                        {"Beyaz Peynir", 1},
+                                        {"Siyah Zeytin", 1},
+                                        {"Tam Buğday Ekmeği", 0},
+                                        {"Günlük Süt", 3},
+                                        {"Süzme Yoğurt", 1},
+                                        {"Burgu Makarna", 0},
+                                        {"Baldo Pirinç", 0},
+                                        {"Un", 0},
+                                        {"Ayçiçek Yağı", 0},
+                                        {"Türk Kahvesi", 3},
+                                        {"Kakaolu Bisküvi", 4},
+                                        {"Sütlü Çikolata", 4},
+                                        {"Çamaşır Deterjanı", 2},
+                                        {"Şampuan", 2},
+                                        {"Domates Salçası", 0},
+                                        {"Nohut", 0},
+                                        {"Kırmızı Mercimek", 0},
+                                        {"Pilavlık Bulgur", 0},
+                                        {"Fıstıklı Lokum", 4},
+                                        {"Tahin", 1},
+                                        {"Üzüm Pekmezi", 1},
+                                        {"Susamlı Simit", 4}}};
 const std::array<const char*, 7> KSizes = {"500 gr", "1 kg", "250 gr", "1 lt", "5 lt", "10'lu",
                                            "2,5 kg"};
 const std::array<const char*, 5> KCategories = {"Gıda", "Kahvaltılık", "Temizlik", "İçecek",
@@ -38,9 +60,10 @@ const std::array<const char*, 3> KNotes = {"Poşet istemedi", "Müşteri: \"fiş
                                            "İade nedeni: ürün bozuk 😞"};
 
 // Name and price follow from the key alone, so a sale repeats the data of its product.
+const TGoods& GoodsOf(int AId) { return KGoods[(AId / KBrands.size()) % KGoods.size()]; }
+
 std::string ProductName(int AId) {
-  return fmt::format("{} {} {}", KBrands[AId % KBrands.size()],
-                     KGoods[(AId / KBrands.size()) % KGoods.size()],
+  return fmt::format("{} {} {}", KBrands[AId % KBrands.size()], GoodsOf(AId).Name,
                      KSizes[(AId / (KBrands.size() * KGoods.size())) % KSizes.size()]);
 }
 
@@ -83,8 +106,9 @@ class TSampleWriter {
     Batches(ACount, Head, [&](int AIndex, std::string& AOut) {
       const int Id = AFirstId + AIndex;
       const long Price = ProductPriceCents(Id);
-      const std::size_t Category = std::size_t(Id) % (KCategories.size() + 1);
-      const bool Food = Category < 2;
+      // Every seventh product is not filed under a category yet.
+      const std::size_t Category = Id % 7 == 0 ? KCategories.size() : GoodsOf(Id).Category;
+      const bool Food = GoodsOf(Id).Category < 2;
       const TDateTime Changed = Base - std::chrono::seconds(Pick(0, 30 * 86400));
       AOut += fmt::format(
           "({}, '869{:010}', {}, {}, {}, {}, '{}', {}, {}, {}, {}, {}, {}, {}, {}, '{}', '{}')", Id,

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -32,10 +33,11 @@ struct TOptions {
 };
 
 [[noreturn]] void Usage(const std::string& AProblem) {
-  std::cerr << "korvel_sandbox: " << AProblem << "\n"
-            << "usage: korvel_sandbox [--products N] [--sales M] "
-               "[--fill split|local|merkez|both] [--env-file PATH]\n";
-  std::exit(2);
+  if (!AProblem.empty()) std::cerr << "korvel_sandbox: " << AProblem << "\n";
+  (AProblem.empty() ? std::cout : std::cerr)
+      << "usage: korvel_sandbox [--products N] [--sales M] "
+         "[--fill split|local|merkez|both] [--env-file PATH]\n";
+  std::exit(AProblem.empty() ? 0 : 2);
 }
 
 int Count(const std::string& AOption, const char* AValue) {
@@ -52,7 +54,8 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
   TOptions Options;
   for (int I = 1; I < AArgc; ++I) {
     const std::string Option = AArgv[I];
-    if (I + 1 >= AArgc) Usage(Option == "--help" ? "help" : Option + " needs a value");
+    if (Option == "--help" || Option == "-h") Usage("");
+    if (I + 1 >= AArgc) Usage(Option + " needs a value");
     const char* Value = AArgv[++I];
     if (Option == "--products")
       Options.Products = Count(Option, Value);
@@ -74,13 +77,28 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
 void Fill(const TOptions& AOptions) {
   TTestServer& Local = LocalServer();
   TTestServer& Merkez = MerkezServer();
-  if (AOptions.Fill == "split") {
-    FillSampleData(Merkez, AOptions.Products, 0);
-    FillSampleData(Local, 0, AOptions.Sales, AOptions.Products);
-    return;
+  int LocalProducts = AOptions.Products, LocalSales = AOptions.Sales;
+  int MerkezProducts = AOptions.Products, MerkezSales = AOptions.Sales;
+  if (AOptions.Fill == "split") LocalProducts = MerkezSales = 0;
+  if (AOptions.Fill == "local") MerkezProducts = MerkezSales = 0;
+  if (AOptions.Fill == "merkez") LocalProducts = LocalSales = 0;
+  // Each server is filled over its own connection, both at once.
+  std::exception_ptr MerkezError;
+  std::thread MerkezFill([&] {
+    try {
+      FillSampleData(Merkez, MerkezProducts, MerkezSales);
+    } catch (...) {
+      MerkezError = std::current_exception();
+    }
+  });
+  try {
+    FillSampleData(Local, LocalProducts, LocalSales, AOptions.Products);
+  } catch (...) {
+    MerkezFill.join();
+    throw;
   }
-  if (AOptions.Fill != "merkez") FillSampleData(Local, AOptions.Products, AOptions.Sales);
-  if (AOptions.Fill != "local") FillSampleData(Merkez, AOptions.Products, AOptions.Sales);
+  MerkezFill.join();
+  if (MerkezError) std::rethrow_exception(MerkezError);
 }
 
 // Written whole under a temporary name and renamed, so a script that waits for the file never

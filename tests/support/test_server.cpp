@@ -81,6 +81,8 @@ TTestServer::TTestServer(TDeferred, std::string AName, std::string APassword)
       FPassword(std::move(APassword)),
       FOwnerPid(getpid()),
       FFolder(KFolderPrefix) {
+  static std::once_flag SweepOnce;
+  std::call_once(SweepOnce, RemoveStaleFolders);
   std::ofstream(FFolder.Path() + "owner.pid") << FOwnerPid << '\n';
   std::filesystem::create_directory(FFolder.Path() + "tmp");
 }
@@ -99,8 +101,6 @@ TTestServer::TTestServer(std::string AName, std::string APassword)
 
 std::vector<std::unique_ptr<TTestServer>> TTestServer::StartAll(
     const std::vector<std::string>& ANames, const std::string& APassword) {
-  static std::once_flag SweepOnce;
-  std::call_once(SweepOnce, RemoveStaleFolders);
   std::vector<std::unique_ptr<TTestServer>> Servers;
   for (const std::string& Name : ANames)
     Servers.push_back(std::make_unique<TTestServer>(TDeferred{}, Name, APassword));
