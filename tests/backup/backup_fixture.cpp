@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace korvel::test {
@@ -46,18 +45,12 @@ void WriteFile(const fs::path& APath, const std::string& AContent) {
 }
 
 TBackupFixture::TBackupFixture()
-    : FClock(std::make_shared<TSettableClock>(MakeDateTime(2026, 2, 1, 8, 0, 0))) {
-  std::random_device Random;
-  FRoot = fs::temp_directory_path() / ("korvel-backup-test-" + std::to_string(Random()));
-  fs::create_directories(FRoot);
+    : FRoot(fs::path(FScratch.Path()).parent_path()),
+      FClock(std::make_shared<TSettableClock>(MakeDateTime(2026, 2, 1, 8, 0, 0))) {
   SetClock(FClock);
 }
 
-TBackupFixture::~TBackupFixture() {
-  SetClock(nullptr);
-  std::error_code Ec;
-  fs::remove_all(FRoot, Ec);
-}
+TBackupFixture::~TBackupFixture() { SetClock(nullptr); }
 
 void TBackupFixture::InstallStandIn() {
   fs::create_directories(ToolDir());

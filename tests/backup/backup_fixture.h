@@ -4,6 +4,7 @@
 
 #include "backup/backup_engine.h"
 #include "platform/clock.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ class TBackupFixture : public ::testing::Test {
   // Names of the files directly in the backup folder, sorted.
   std::vector<std::string> BackupFiles() const;
 
+  TTempDir FScratch{"korvel-backup-"};
   std::filesystem::path FRoot;
   std::shared_ptr<TSettableClock> FClock;
 };
