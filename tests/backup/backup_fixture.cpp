@@ -46,11 +46,7 @@ void WriteFile(const fs::path& APath, const std::string& AContent) {
 
 TBackupFixture::TBackupFixture()
     : FRoot(fs::path(FScratch.Path()).parent_path()),
-      FClock(std::make_shared<TSettableClock>(MakeDateTime(2026, 2, 1, 8, 0, 0))) {
-  SetClock(FClock);
-}
-
-TBackupFixture::~TBackupFixture() { SetClock(nullptr); }
+      FClock(std::make_shared<TManualClock>(MakeDateTime(2026, 2, 1, 8, 0, 0))) {}
 
 void TBackupFixture::InstallStandIn() {
   fs::create_directories(ToolDir());

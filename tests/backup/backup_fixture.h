@@ -1,10 +1,11 @@
 #pragma once
-// Shared pieces of the backup tests: a scratch folder, a settable clock, the stand-in dump tool
+// Shared pieces of the backup tests: a scratch folder, a manual clock, the stand-in dump tool
 // and readers for the backup log and zip archives.
 
 #include "backup/backup_engine.h"
 #include "platform/clock.h"
 #include "support/temp_dir.h"
+#include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace korvel::test {
-
-class TSettableClock final : public TClock {
- public:
-  explicit TSettableClock(TDateTime ATime) : FTime(ATime) {}
-  TDateTime Now() const override { return FTime; }
-  void Set(TDateTime ATime) { FTime = ATime; }
-
- private:
-  TDateTime FTime;
-};
 
 struct TZipEntry {
   std::string Name;
@@ -39,7 +30,6 @@ void WriteFile(const std::filesystem::path& APath, const std::string& AContent);
 class TBackupFixture : public ::testing::Test {
  protected:
   TBackupFixture();
-  ~TBackupFixture() override;
 
   // The folder that plays the executable's folder: the stand-in goes where the first candidate points.
   std::filesystem::path ExeDir() const { return FRoot / "exe"; }
@@ -64,7 +54,9 @@ class TBackupFixture : public ::testing::Test {
 
   TTempDir FScratch{"korvel-backup-"};
   std::filesystem::path FRoot;
-  std::shared_ptr<TSettableClock> FClock;
+  // Every run starts at 2026-02-01 08:00 unless a test moves it.
+  std::shared_ptr<TManualClock> FClock;
+  TClockOverride FClockOverride{FClock};
 };
 
 bool Contains(const std::vector<std::string>& ALines, const std::string& ALine);
