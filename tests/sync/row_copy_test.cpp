@@ -126,12 +126,15 @@ TEST_F(RowCopy, AStopDuringTheFirstStatementEndsTheCopyAfterIt) {
     Written = CopyRows(FTarget, "kopya_sayi", Source, [&] { return Stop.load(); });
   });
   const auto Deadline = std::chrono::steady_clock::now() + 20s;
-  while (Scalar(Holder, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'REPLACE INTO%'") == 0 &&
-         std::chrono::steady_clock::now() < Deadline)
-    std::this_thread::sleep_for(10ms);
+  bool Waiting = false;
+  while (!Waiting && std::chrono::steady_clock::now() < Deadline) {
+    Waiting = Scalar(Holder, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'REPLACE INTO%'") > 0;
+    std::this_thread::sleep_for(5ms);
+  }
   Stop = true;
   Holder.Execute("UNLOCK TABLES");
   Copy.join();
+  ASSERT_TRUE(Waiting) << "the first statement never waited";
 
   EXPECT_EQ(Written, 100);
   EXPECT_EQ(Scalar(FTarget, "SELECT COUNT(*) FROM kopya_sayi"), 100);

@@ -75,22 +75,30 @@ class SyncPass : public EngineTest {
     return -1;
   }
 
-  // Runs a started engine's pass until a copy statement waits on ATable of AServer (held by
-  // another session), asks for the stop there, and lets the statement finish.
+  // Runs a started engine's pass until its first copy statement into ATable of AServer waits for
+  // a row that another session holds uncommitted (key 1), asks for the stop there, and lets the
+  // statement finish.
   void StopDuringCopyInto(test::TTestServer& AServer, const std::string& ATable) {
     TDbConnection Holder(AServer.DbConfig());
     Holder.Connect();
-    Holder.Execute("LOCK TABLES " + ATable + " WRITE");
+    Holder.Execute("START TRANSACTION");
+    if (ATable == "urunler")
+      test::AddUrunler(Holder, 1, 1, "2000-01-01 00:00:00");
+    else
+      test::AddSatislar(Holder, 1, 1, "2000-01-01 00:00:00", "1");
     TSyncEngine Engine;
     Engine.Start();
     const auto Deadline = std::chrono::steady_clock::now() + 20s;
-    while (test::Count(Holder, "information_schema.PROCESSLIST WHERE INFO LIKE 'REPLACE INTO%'") == 0 &&
-           std::chrono::steady_clock::now() < Deadline)
-      std::this_thread::sleep_for(10ms);
+    bool Waiting = false;
+    while (!Waiting && std::chrono::steady_clock::now() < Deadline) {
+      Waiting = test::Count(Holder, "information_schema.PROCESSLIST WHERE INFO LIKE 'REPLACE INTO%'") > 0;
+      std::this_thread::sleep_for(5ms);
+    }
     Engine.StopSync();
-    Holder.Execute("UNLOCK TABLES");
+    Holder.Execute("ROLLBACK");
     Engine.WaitFor();
     FStatus = Engine.Status();
+    ASSERT_TRUE(Waiting) << "no copy statement waited";
   }
 
   TDbConnection FLocal{LocalServer().DbConfig()};
