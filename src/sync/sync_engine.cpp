@@ -9,6 +9,9 @@ namespace korvel {
 TSyncEngine::TSyncEngine() { ReloadConfig(); }
 
 TSyncEngine::~TSyncEngine() {
+  // The owner is going away: a status hand-over to its (possibly this very) main thread while we
+  // wait for the loop below could never be served.
+  SetOnStatusChange(nullptr);
   StopSync();
   WaitFor();
   DisconnectDatabases();

@@ -34,7 +34,8 @@ class TSyncEngine {
 
   // Starts the loop on the engine's own thread (once; later calls do nothing).
   void Start();
-  // Waits until the loop has ended; returns at once when the thread was never started.
+  // Waits until the loop has ended; returns at once when the thread was never started. Not on
+  // the main thread while an observer is assigned: the loop's last status change waits for it.
   void WaitFor();
   // Requests the stop from any thread: sets the stop flag, then wakes the loop's wait.
   void StopSync();
