@@ -3,6 +3,8 @@
 
 #include "config/app_config.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <string>
 
 namespace korvel {
@@ -43,6 +45,10 @@ class TConfigManager {
   TSyncMode StrToSyncMode(const std::string& AText) const;
 
  private:
+  void ReadSections(const nlohmann::json& ADoc, TAppConfig& AConfig) const;
+  std::string ConfigText() const;
+  std::string StateText() const;
+
   TConfigVariant FVariant;
   std::string FConfigPath;
   std::string FStatePath;

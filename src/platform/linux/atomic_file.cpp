@@ -1,0 +1,95 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace korvel {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& AWhat) {
+  throw std::system_error(errno, std::generic_category(), AWhat);
+}
+
+// Closes the descriptor and removes the temporary file unless the rename took it over.
+class TTempFile {
+ public:
+  explicit TTempFile(std::string ATemplate) : FPath(std::move(ATemplate)) {
+    FFd = mkstemp(FPath.data());
+    if (FFd < 0) ThrowErrno("cannot create a file beside " + FPath);
+  }
+  ~TTempFile() {
+    if (FFd >= 0) close(FFd);
+    if (!FCommitted) unlink(FPath.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  int Fd() const { return FFd; }
+  const std::string& Path() const { return FPath; }
+  void CloseChecked() {
+    const int Fd = FFd;
+    FFd = -1;
+    if (close(Fd) != 0) ThrowErrno("cannot write " + FPath);
+  }
+  void Committed() { FCommitted = true; }
+
+ private:
+  std::string FPath;
+  int FFd = -1;
+  bool FCommitted = false;
+};
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode) {
+  struct stat Old {};
+  const bool Exists = stat(APath.c_str(), &Old) == 0;
+
+  TTempFile Temp(APath + ".XXXXXX");
+  if (fchmod(Temp.Fd(), Exists ? (Old.st_mode & 07777) : ANewFileMode) != 0)
+    ThrowErrno("cannot set the mode of " + Temp.Path());
+  if (Exists && geteuid() == 0) (void)fchown(Temp.Fd(), Old.st_uid, Old.st_gid);
+
+  const char* Data = AContent.data();
+  std::size_t Left = AContent.size();
+  while (Left > 0) {
+    const ssize_t Written = write(Temp.Fd(), Data, Left);
+    if (Written < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno("cannot write " + APath);
+    }
+    Data += Written;
+    Left -= std::size_t(Written);
+  }
+  if (fsync(Temp.Fd()) != 0) ThrowErrno("cannot write " + APath);
+  Temp.CloseChecked();
+  if (rename(Temp.Path().c_str(), APath.c_str()) != 0) ThrowErrno("cannot replace " + APath);
+  Temp.Committed();
+}
+
+std::string ReadWholeFile(const std::string& APath) {
+  const int Fd = open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) ThrowErrno("cannot read " + APath);
+  std::string Text;
+  char Buffer[65536];
+  for (;;) {
+    const ssize_t Got = read(Fd, Buffer, sizeof Buffer);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got < 0) {
+      const int Error = errno;
+      close(Fd);
+      throw std::system_error(Error, std::generic_category(), "cannot read " + APath);
+    }
+    if (Got == 0) break;
+    Text.append(Buffer, std::size_t(Got));
+  }
+  close(Fd);
+  return Text;
+}
+
+}  // namespace korvel
