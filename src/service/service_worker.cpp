@@ -2,10 +2,7 @@
 
 #include "config/config_manager.h"
 #include "logging/logger.h"
-#if __has_include("sync/sync_engine.h")
 #include "sync/sync_engine.h"
-#define KORVEL_HAS_ENGINE 1
-#endif
 
 #include <memory>
 
@@ -31,10 +28,8 @@ void TServiceWorker::Execute() noexcept {
   // Settings that cannot be read leave ConfigManager() with its defaults; the engine reloads
   // them before every pass, so a mended file is taken up without a restart.
   try {
-#ifdef KORVEL_HAS_ENGINE
     ConfigManager().LoadConfig();
     ConfigManager().LoadState();
-#endif
   } catch (...) {
   }
   try {
@@ -42,19 +37,15 @@ void TServiceWorker::Execute() noexcept {
   } catch (...) {
   }
   try {
-#ifdef KORVEL_HAS_ENGINE
     {
-      std::unique_ptr<TSyncEngine> SyncEngine = std::make_unique<TSyncEngine>();
+      // The engine lives only inside this block: it is freed however the block is left.
+      const std::unique_ptr<TSyncEngine> SyncEngine = std::make_unique<TSyncEngine>();
       SyncEngine->Start();
       while (!Terminated())
         if (FStopEvent.WaitFor(KStopPoll)) break;
       SyncEngine->StopSync();
       SyncEngine->WaitFor();
     }
-#else
-    while (!Terminated())
-      if (FStopEvent.WaitFor(KStopPoll)) break;
-#endif
     Logger().Info("=== KorvelServis Durduruldu ===");
   } catch (...) {
   }
