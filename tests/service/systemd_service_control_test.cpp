@@ -2,12 +2,12 @@
 #include "platform/process_runner.h"
 #include "service/recording_command_runner.h"
 #include "service/service_install.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,24 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TCommands = std::vector<std::vector<std::string>>;
-
-// A private folder under the system's temporary folder, removed at the end.
-class TScratchDir {
- public:
-  TScratchDir() {
-    std::string Pattern = (fs::temp_directory_path() / "korvel-unit-XXXXXX").string();
-    if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-  }
-  ~TScratchDir() {
-    std::error_code Ignored;
-    fs::remove_all(FPath, Ignored);
-  }
-  const fs::path& Path() const { return FPath; }
-
- private:
-  fs::path FPath;
-};
 
 std::string ReadFile(const fs::path& APath) {
   std::ifstream In(APath, std::ios::binary);
@@ -50,13 +32,13 @@ std::string FindSystemdAnalyze() {
 }
 
 struct TControlFixture {
-  TScratchDir Units;
+  test::TTempDir Units{"korvel-unit-"};
   std::shared_ptr<test::TRecordingCommandRunner> Runner =
       std::make_shared<test::TRecordingCommandRunner>();
 
   TSystemdServiceControl Make(bool AElevated) {
     TServiceControlOptions Options;
-    Options.UnitFolder = Units.Path().string();
+    Options.UnitFolder = Units.Path();
     Options.ExecutablePath = "/opt/korvel/KorvelServis";
     Options.Elevated = AElevated;
     Options.UninstallPause = std::chrono::milliseconds(0);
@@ -87,13 +69,13 @@ TEST(SystemdUnit, SystemdAcceptsTheWrittenUnitAndFindsTheExecutable) {
   for (const std::string& Name : Names) {
     SCOPED_TRACE(Name);
     TControlFixture Fixture;
-    const fs::path Folder = Fixture.Units.Path() / "program folder";
+    const fs::path Folder = fs::path(Fixture.Units.Path()) / "program folder";
     fs::create_directories(Folder);
     const fs::path Executable = Folder / Name;
     fs::copy_file("/bin/true", Executable);
     Fixture.Make(true).Install(Executable.string());
 
-    const fs::path Unit = Fixture.Units.Path() / "KorvelServis.service";
+    const fs::path Unit = fs::path(Fixture.Units.Path()) / "KorvelServis.service";
     const std::string Text = ReadFile(Unit);
     EXPECT_NE(Text.find("\n[Unit]\nDescription=KorvelServis Sync\n"), std::string::npos) << Text;
     EXPECT_NE(Text.find("# Veritabani Senkronizasyon Servisi\n"), std::string::npos);
@@ -152,7 +134,7 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TControlFixture Fixture;
-    const fs::path Unit = Fixture.Units.Path() / "KorvelServis.service";
+    const fs::path Unit = fs::path(Fixture.Units.Path()) / "KorvelServis.service";
     std::ofstream(Unit) << "[Unit]\n";  // a unit left from before
     TSystemdServiceControl Control = Fixture.Make(Case.Elevated);
     Case.Act(Control);

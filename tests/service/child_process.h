@@ -1,0 +1,36 @@
+#pragma once
+// A program run as a child of the test, with its own environment, that the test can signal and
+// wait for. The child is killed and reaped if the test ends first.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel::test {
+
+class TChildProcess {
+ public:
+  // Starts AArgs[0] (a full path) with AEnvironment added to the test's own. Throws on failure.
+  TChildProcess(const std::vector<std::string>& AArgs,
+                const std::vector<std::string>& AEnvironment);
+  ~TChildProcess();
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+
+  void Signal(int ASignal) const;
+  // True while the child has not ended.
+  bool Running();
+  // The exit code once the child has ended normally within ATimeout; -1 when it ended by a
+  // signal; nothing when it still runs.
+  std::optional<int> WaitForExit(std::chrono::milliseconds ATimeout);
+
+ private:
+  bool Reap(bool ABlock);
+
+  int FPid = -1;
+  bool FEnded = false;
+  int FStatus = 0;
+};
+
+}  // namespace korvel::test
