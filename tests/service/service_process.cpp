@@ -14,7 +14,7 @@ TServiceProcess::TServiceProcess() {
 }
 
 void TServiceProcess::Start() {
-  FChild = std::make_unique<TChildProcess>(
+  FChild = std::make_unique<TServiceChild>(
       std::vector<std::string>{FFolder.Path() + "KorvelServis", "/service"},
       std::vector<std::string>{"NOTIFY_SOCKET=" + FNotify.Path()});
 }

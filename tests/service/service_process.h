@@ -3,7 +3,7 @@
 // so that its settings and logs/sync.log live in a folder of the test's own, with NOTIFY_SOCKET
 // pointing at a socket the test reads.
 
-#include "service/child_process.h"
+#include "service/service_child.h"
 #include "service/notify_socket.h"
 #include "support/temp_dir.h"
 
@@ -38,7 +38,7 @@ class TServiceProcess {
  private:
   TTempDir FFolder{"korvel-servis-"};
   TNotifySocket FNotify{FFolder.Path()};
-  std::unique_ptr<TChildProcess> FChild;
+  std::unique_ptr<TServiceChild> FChild;
   std::vector<std::string> FMessages;
 };
 

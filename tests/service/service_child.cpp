@@ -1,4 +1,4 @@
-#include "service/child_process.h"
+#include "service/service_child.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace korvel::test {
 
-TChildProcess::TChildProcess(const std::vector<std::string>& AArgs,
+TServiceChild::TServiceChild(const std::vector<std::string>& AArgs,
                              const std::vector<std::string>& AEnvironment) {
   std::vector<char*> Argv;
   for (const auto& Arg : AArgs) Argv.push_back(const_cast<char*>(Arg.c_str()));
@@ -38,18 +38,18 @@ TChildProcess::TChildProcess(const std::vector<std::string>& AArgs,
   if (Error != 0) throw std::runtime_error("cannot start " + AArgs[0]);
 }
 
-TChildProcess::~TChildProcess() {
+TServiceChild::~TServiceChild() {
   if (!FEnded) {
     kill(FPid, SIGKILL);
     Reap(true);
   }
 }
 
-void TChildProcess::Signal(int ASignal) const {
+void TServiceChild::Signal(int ASignal) const {
   if (!FEnded) kill(FPid, ASignal);
 }
 
-bool TChildProcess::Reap(bool ABlock) {
+bool TServiceChild::Reap(bool ABlock) {
   if (FEnded) return true;
   int Status = 0;
   const pid_t Result = waitpid(FPid, &Status, ABlock ? 0 : WNOHANG);
@@ -60,9 +60,9 @@ bool TChildProcess::Reap(bool ABlock) {
   return FEnded;
 }
 
-bool TChildProcess::Running() { return !Reap(false); }
+bool TServiceChild::Running() { return !Reap(false); }
 
-std::optional<int> TChildProcess::WaitForExit(std::chrono::milliseconds ATimeout) {
+std::optional<int> TServiceChild::WaitForExit(std::chrono::milliseconds ATimeout) {
   const auto Deadline = std::chrono::steady_clock::now() + ATimeout;
   while (!Reap(false)) {
     if (std::chrono::steady_clock::now() >= Deadline) return std::nullopt;

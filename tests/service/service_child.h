@@ -1,5 +1,5 @@
 #pragma once
-// A program run as a child of the test, with its own environment, that the test can signal and
+// The service program run as a child of the test, with its own environment, that the test can signal and
 // wait for. The child is killed and reaped if the test ends first.
 
 #include <chrono>
@@ -9,14 +9,14 @@
 
 namespace korvel::test {
 
-class TChildProcess {
+class TServiceChild {
  public:
   // Starts AArgs[0] (a full path) with AEnvironment added to the test's own. Throws on failure.
-  TChildProcess(const std::vector<std::string>& AArgs,
+  TServiceChild(const std::vector<std::string>& AArgs,
                 const std::vector<std::string>& AEnvironment);
-  ~TChildProcess();
-  TChildProcess(const TChildProcess&) = delete;
-  TChildProcess& operator=(const TChildProcess&) = delete;
+  ~TServiceChild();
+  TServiceChild(const TServiceChild&) = delete;
+  TServiceChild& operator=(const TServiceChild&) = delete;
 
   void Signal(int ASignal) const;
   // True while the child has not ended.
