@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -18,7 +19,9 @@ TServiceChild::TServiceChild(const std::vector<std::string>& AArgs,
   for (const auto& Arg : AArgs) Argv.push_back(const_cast<char*>(Arg.c_str()));
   Argv.push_back(nullptr);
   std::vector<std::string> EnvText(AEnvironment);
-  for (char** Entry = environ; *Entry; ++Entry) EnvText.emplace_back(*Entry);
+  // The test's own notify socket (when a service manager runs the tests) is never passed on.
+  for (char** Entry = environ; *Entry; ++Entry)
+    if (std::string_view(*Entry).rfind("NOTIFY_SOCKET=", 0) != 0) EnvText.emplace_back(*Entry);
   std::vector<char*> Envp;
   for (auto& Entry : EnvText) Envp.push_back(Entry.data());
   Envp.push_back(nullptr);

@@ -11,7 +11,8 @@ namespace korvel::test {
 
 class TServiceChild {
  public:
-  // Starts AArgs[0] (a full path) with AEnvironment added to the test's own. Throws on failure.
+  // Starts AArgs[0] (a full path) with AEnvironment added to the test's own (less any
+  // NOTIFY_SOCKET of the test's). Throws on failure.
   TServiceChild(const std::vector<std::string>& AArgs,
                 const std::vector<std::string>& AEnvironment);
   ~TServiceChild();

@@ -13,10 +13,11 @@ TServiceProcess::TServiceProcess() {
   fs::copy_file(KORVEL_SERVIS_PATH, FFolder.Path() + "KorvelServis");
 }
 
-void TServiceProcess::Start() {
+void TServiceProcess::Start(bool AWithNotifySocket) {
+  std::vector<std::string> Environment;
+  if (AWithNotifySocket) Environment.push_back("NOTIFY_SOCKET=" + FNotify.Path());
   FChild = std::make_unique<TServiceChild>(
-      std::vector<std::string>{FFolder.Path() + "KorvelServis", "/service"},
-      std::vector<std::string>{"NOTIFY_SOCKET=" + FNotify.Path()});
+      std::vector<std::string>{FFolder.Path() + "KorvelServis", "/service"}, Environment);
 }
 
 std::string TServiceProcess::WaitForNotify(const std::string& AText,

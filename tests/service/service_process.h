@@ -20,7 +20,8 @@ class TServiceProcess {
 
   // The folder of the executable copy, ending with '/'.
   const std::string& Folder() const { return FFolder.Path(); }
-  void Start();
+  // Without the notify socket the program runs as started by hand.
+  void Start(bool AWithNotifySocket = true);
   void Signal(int ASignal) const { FChild->Signal(ASignal); }
   bool Running() { return FChild->Running(); }
   std::optional<int> WaitForExit(std::chrono::milliseconds ATimeout) {

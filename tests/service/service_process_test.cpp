@@ -57,5 +57,16 @@ TEST(ServiceProcess, UnusableSettingsStillReachReady) {
   }
 }
 
+// Started by hand (no notify socket), the service runs the same and Ctrl-C stops it cleanly.
+TEST(ServiceProcess, RunByHandStopsOnInterrupt) {
+  test::TServiceProcess Service;
+  Service.Start(false);
+  ASSERT_TRUE(Service.WaitForLog("=== KorvelServis Sync Engine Başlatıldı ===", KStartLimit))
+      << Service.Log();
+  Service.Signal(SIGINT);
+  EXPECT_EQ(Service.WaitForExit(30s), std::optional<int>(0));
+  ExpectBannersInOrder(Service.Log());
+}
+
 }  // namespace
 }  // namespace korvel

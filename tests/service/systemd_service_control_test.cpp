@@ -56,8 +56,16 @@ TEST(SystemdUnit, QuotesTheExecutableOrRefusesWhatSystemdCannotRun) {
   };
   for (const auto& [Path, Quoted] : Cases)
     EXPECT_EQ(QuoteExecutableForSystemd(Path), Quoted) << Path;
-  for (const std::string Refused : {"/opt/a\nb", "/opt/a\"b", "/opt/a\\b", "/opt/a'b"})
+  for (const std::string Refused : {"/opt/a\nb", "/opt/a\"b", "/opt/a\\b", "/opt/a'b", "", "opt/x"})
     EXPECT_THROW(QuoteExecutableForSystemd(Refused), std::invalid_argument) << Refused;
+
+  // Installing such a path keeps the unit that was there and runs nothing.
+  TControlFixture Fixture;
+  const fs::path Unit = fs::path(Fixture.Units.Path()) / "KorvelServis.service";
+  std::ofstream(Unit) << "[Unit]\n";
+  EXPECT_THROW(Fixture.Make(true).Install("/opt/a\"b/KorvelServis"), std::invalid_argument);
+  EXPECT_EQ(ReadFile(Unit), "[Unit]\n");
+  EXPECT_TRUE(Fixture.Runner->Commands().empty());
 }
 
 // systemd's own checker reads the written unit: it must accept it and find the executable at

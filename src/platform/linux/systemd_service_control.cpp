@@ -47,6 +47,8 @@ void WriteFileAtomically(const fs::path& APath, const std::string& AText) {
 }  // namespace
 
 std::string QuoteExecutableForSystemd(const std::string& APath) {
+  if (APath.empty() || APath.front() != '/')
+    throw std::invalid_argument("a unit needs the executable's full path: " + APath);
   std::string Result = "\"";
   for (const char C : APath) {
     const auto Byte = static_cast<unsigned char>(C);

@@ -10,7 +10,7 @@ namespace korvel {
 
 // The executable of a unit's command line, quoted so systemd reads back exactly APath (blanks,
 // '%' specifiers and '$' signs included). Throws std::invalid_argument for a path systemd refuses
-// to run: one holding quotes, backslashes or control characters.
+// to run: one that is not absolute or holds quotes, backslashes or control characters.
 std::string QuoteExecutableForSystemd(const std::string& APath);
 
 // The unit file text that runs AExecutablePath with "/service" as a notify service.
