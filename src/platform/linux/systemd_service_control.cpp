@@ -1,0 +1,147 @@
+#include "platform/linux/systemd_service_control.h"
+
+#include "platform/app_dir.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace korvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::milliseconds KQueryTimeLimit{std::chrono::seconds(15)};
+
+std::string Trim(std::string AText) {
+  const auto First = AText.find_first_not_of(" \t\r\n");
+  if (First == std::string::npos) return {};
+  const auto Last = AText.find_last_not_of(" \t\r\n");
+  return AText.substr(First, Last - First + 1);
+}
+
+// Writes the whole text beside the target and renames it over, so a reader never meets half a unit.
+void WriteFileAtomically(const fs::path& APath, const std::string& AText) {
+  const fs::path Temp = APath.string() + ".tmp";
+  {
+    std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
+    if (!Out) throw std::system_error(errno, std::generic_category(), "cannot create " + Temp.string());
+    Out << AText;
+    Out.flush();
+    if (!Out) {
+      std::error_code Ignored;
+      fs::remove(Temp, Ignored);
+      throw std::system_error(errno, std::generic_category(), "cannot write " + Temp.string());
+    }
+  }
+  fs::permissions(Temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+  fs::rename(Temp, APath);
+}
+
+}  // namespace
+
+std::string QuoteExecutableForSystemd(const std::string& APath) {
+  if (APath.empty() || APath.front() != '/')
+    throw std::invalid_argument("a unit needs the executable's full path: " + APath);
+  std::string Result = "\"";
+  for (const char C : APath) {
+    const auto Byte = static_cast<unsigned char>(C);
+    if (Byte < 0x20 || Byte == 0x7f || C == '"' || C == '\'' || C == '\\')
+      throw std::invalid_argument("systemd cannot run an executable whose path holds quotes, "
+                                  "backslashes or control characters: " + APath);
+    // Specifiers are expanded everywhere; '$' is expanded in arguments only, never here.
+    if (C == '%') Result += '%';
+    Result += C;
+  }
+  return Result + '"';
+}
+
+std::string SystemdUnitText(const TServiceIdentity& AIdentity, const std::string& AExecutablePath) {
+  // systemd has one description field: the long description stays as a comment.
+  return "# " + AIdentity.Description + "\n"
+         "[Unit]\n"
+         "Description=" + AIdentity.DisplayName + "\n"
+         "\n"
+         "[Service]\n"
+         "Type=notify\n"
+         "ExecStart=" + QuoteExecutableForSystemd(AExecutablePath) + " /service\n"
+         "\n"
+         "[Install]\n"
+         "WantedBy=multi-user.target\n";
+}
+
+TSystemdServiceControl::TSystemdServiceControl(TServiceControlOptions AOptions,
+                                               std::shared_ptr<TCommandRunner> ARunner)
+    : FOptions(std::move(AOptions)), FRunner(std::move(ARunner)) {
+  if (!FOptions.UnitFolder.empty() && FOptions.UnitFolder.back() != '/') FOptions.UnitFolder += '/';
+}
+
+std::string TSystemdServiceControl::UnitPath() const {
+  return FOptions.UnitFolder + FOptions.Identity.Name + ".service";
+}
+
+void TSystemdServiceControl::RunChange(std::vector<std::string> AArgs) {
+  if (!FOptions.Elevated) AArgs.insert(AArgs.begin(), "pkexec");
+  FRunner->Run(AArgs, FOptions.CommandTimeLimit);
+}
+
+TCommandResult TSystemdServiceControl::RunQuery(const std::vector<std::string>& AArgs) {
+  return FRunner->Run(AArgs, KQueryTimeLimit);
+}
+
+bool TSystemdServiceControl::IsInstalled() {
+  const TCommandResult Result =
+      RunQuery({"systemctl", "show", "--property=LoadState", "--value", FOptions.Identity.Name});
+  return Result.Started && Result.ExitCode == 0 && Trim(Result.Output) == "loaded";
+}
+
+bool TSystemdServiceControl::IsRunning() {
+  const TCommandResult Result =
+      RunQuery({"systemctl", "is-active", "--quiet", FOptions.Identity.Name});
+  return Result.Started && Result.ExitCode == 0;
+}
+
+void TSystemdServiceControl::Install(const std::string& AExecutablePath) {
+  if (!FOptions.Elevated) {
+    // The unit folder belongs to root: the program registers itself from an elevated run.
+    RunChange({FOptions.ExecutablePath, "--install"});
+    return;
+  }
+  WriteFileAtomically(UnitPath(), SystemdUnitText(FOptions.Identity, AExecutablePath));
+  RunChange({"systemctl", "daemon-reload"});
+  RunChange({"systemctl", "enable", FOptions.Identity.Name});
+}
+
+void TSystemdServiceControl::Uninstall() {
+  if (!FOptions.Elevated) {
+    RunChange({FOptions.ExecutablePath, "--uninstall"});
+    return;
+  }
+  RunChange({"systemctl", "stop", FOptions.Identity.Name});
+  std::this_thread::sleep_for(FOptions.UninstallPause);
+  RunChange({"systemctl", "disable", FOptions.Identity.Name});
+  std::error_code Ignored;
+  fs::remove(UnitPath(), Ignored);
+  RunChange({"systemctl", "daemon-reload"});
+}
+
+void TSystemdServiceControl::Start() { RunChange({"systemctl", "start", FOptions.Identity.Name}); }
+
+void TSystemdServiceControl::Stop() { RunChange({"systemctl", "stop", FOptions.Identity.Name}); }
+
+bool RunningElevated() { return geteuid() == 0; }
+
+std::unique_ptr<TServiceControl> CreateSystemServiceControl() {
+  TServiceControlOptions Options;
+  Options.ExecutablePath = ExecutablePath();
+  Options.Elevated = RunningElevated();
+  return std::make_unique<TSystemdServiceControl>(std::move(Options), CreateSystemCommandRunner());
+}
+
+}  // namespace korvel

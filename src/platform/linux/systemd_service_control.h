@@ -1,0 +1,41 @@
+#pragma once
+// The service control on systemd: a unit file in the unit folder and systemctl commands.
+
+#include "platform/service_control.h"
+
+#include <memory>
+#include <string>
+
+namespace korvel {
+
+// The executable of a unit's command line, quoted so systemd reads back exactly APath (blanks,
+// '%' specifiers and '$' signs included). Throws std::invalid_argument for a path systemd refuses
+// to run: one that is not absolute or holds quotes, backslashes or control characters.
+std::string QuoteExecutableForSystemd(const std::string& APath);
+
+// The unit file text that runs AExecutablePath with "/service" as a notify service.
+std::string SystemdUnitText(const TServiceIdentity& AIdentity, const std::string& AExecutablePath);
+
+class TSystemdServiceControl final : public TServiceControl {
+ public:
+  TSystemdServiceControl(TServiceControlOptions AOptions, std::shared_ptr<TCommandRunner> ARunner);
+
+  bool IsInstalled() override;
+  bool IsRunning() override;
+  void Install(const std::string& AExecutablePath) override;
+  void Uninstall() override;
+  void Start() override;
+  void Stop() override;
+
+  std::string UnitPath() const;
+
+ private:
+  // Runs a change; through pkexec when the process is not elevated. The result is not examined.
+  void RunChange(std::vector<std::string> AArgs);
+  TCommandResult RunQuery(const std::vector<std::string>& AArgs);
+
+  TServiceControlOptions FOptions;
+  std::shared_ptr<TCommandRunner> FRunner;
+};
+
+}  // namespace korvel

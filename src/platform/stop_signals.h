@@ -1,0 +1,29 @@
+#pragma once
+// Turns the operating system's stop and shutdown requests (on Linux SIGTERM and SIGINT) into
+// calls on one thread, outside any signal handler.
+
+#include <functional>
+
+namespace korvel {
+
+class TStopSignals {
+ public:
+  // Must be made on the main thread before any other thread starts, so every thread inherits
+  // the blocked signals. They stay blocked until the process ends, so a late request can
+  // never kill the process while it shuts down. Throws std::system_error.
+  TStopSignals();
+  ~TStopSignals();
+  TStopSignals(const TStopSignals&) = delete;
+  TStopSignals& operator=(const TStopSignals&) = delete;
+
+  // Calls AOnStop once per request received, on the calling thread, until Finish is called.
+  void Serve(const std::function<void()>& AOnStop);
+  // Ends Serve; callable from any thread.
+  void Finish() noexcept;
+
+ private:
+  int FSignalFd = -1;
+  int FWakeFd = -1;
+};
+
+}  // namespace korvel

@@ -1,0 +1,154 @@
+#include "service/service_runtime.h"
+
+#include "platform/stop_signals.h"
+#include "service/service_worker.h"
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace korvel {
+
+namespace {
+
+constexpr std::uint32_t KStartWaitHint = 1000;
+constexpr std::uint32_t KStopWaitHint = 30000;
+
+std::uint32_t ErrorCodeOf(const std::system_error& AError) {
+  const int Code = AError.code().value();
+  return Code > 0 ? std::uint32_t(Code) : 1;
+}
+
+}  // namespace
+
+TServiceRuntime::TServiceRuntime(TServiceHost& AHost) : FHost(AHost) {}
+
+TServiceStatus TServiceRuntime::Status() const {
+  std::lock_guard Guard(FLock);
+  return FStatus;
+}
+
+void TServiceRuntime::ReportLocked(TServiceState AState, std::uint32_t AWin32ExitCode,
+                                   std::uint32_t AWaitHint) {
+  FStatus.CurrentState = AState;
+  FStatus.Win32ExitCode = AWin32ExitCode;
+  FStatus.WaitHint = AWaitHint;
+  FStatus.ControlsAccepted = AState == TServiceState::stStartPending
+                                 ? 0
+                                 : KServiceAcceptStop | KServiceAcceptShutdown;
+  if (AState == TServiceState::stRunning || AState == TServiceState::stStopped)
+    FStatus.CheckPoint = 0;
+  else
+    ++FStatus.CheckPoint;
+  FHost.ReportStatus(FStatus);
+}
+
+void TServiceRuntime::StopLocked() {
+  ReportLocked(TServiceState::stStopPending, 0, KStopWaitHint);
+  if (FStopEvent) FStopEvent->Set();
+}
+
+void TServiceRuntime::ReportServiceStatus(TServiceState AState, std::uint32_t AWin32ExitCode,
+                                          std::uint32_t AWaitHint) {
+  std::lock_guard Guard(FLock);
+  ReportLocked(AState, AWin32ExitCode, AWaitHint);
+  if (AState == TServiceState::stRunning && FStopDeferred) {
+    FStopDeferred = false;
+    StopLocked();
+  }
+}
+
+void TServiceRuntime::ServiceCtrlHandler(std::uint32_t AControl) {
+  std::lock_guard Guard(FLock);
+  switch (AControl) {
+    case KServiceControlStop:
+    case KServiceControlShutdown:
+      if (FStatus.CurrentState == TServiceState::stStopped) return;  // nothing left to stop
+      if ((FStatus.ControlsAccepted & KServiceAcceptStop) == 0) {
+        FStopDeferred = true;
+        return;
+      }
+      StopLocked();
+      return;
+    case KServiceControlInterrogate:
+      FHost.ReportStatus(FStatus);
+      return;
+    default:
+      return;
+  }
+}
+
+void TServiceRuntime::ServiceMain() {
+  {
+    std::lock_guard Guard(FLock);
+    FStatus.ServiceType = KServiceOwnProcess;
+    FStatus.ServiceSpecificExitCode = 0;
+  }
+  ReportServiceStatus(TServiceState::stStartPending, 0, KStartWaitHint);
+
+  std::shared_ptr<TServiceStopEvent> StopEvent;
+  try {
+    StopEvent = std::make_shared<TServiceStopEvent>();
+  } catch (const std::system_error& Error) {
+    ReportServiceStatus(TServiceState::stStopped, ErrorCodeOf(Error), 0);
+    return;
+  }
+  {
+    std::lock_guard Guard(FLock);
+    FStopEvent = StopEvent;
+  }
+
+  std::unique_ptr<TServiceWorker> Worker;
+  try {
+    Worker = std::make_unique<TServiceWorker>(*StopEvent);
+  } catch (const std::system_error& Error) {
+    {
+      std::lock_guard Guard(FLock);
+      FStopEvent.reset();
+    }
+    ReportServiceStatus(TServiceState::stStopped, ErrorCodeOf(Error), 0);
+    return;
+  }
+
+  ReportServiceStatus(TServiceState::stRunning, 0, 0);
+  StopEvent->Wait();
+
+  Worker->Terminate();
+  Worker->WaitFor();
+  Worker.reset();
+  {
+    std::lock_guard Guard(FLock);
+    FStopEvent.reset();
+  }
+  ReportServiceStatus(TServiceState::stStopped, 0, 0);
+}
+
+int RunServiceDispatcher() {
+  // Before any other thread exists, so that no thread ever takes a stop signal itself.
+  std::unique_ptr<TStopSignals> Signals;
+  std::unique_ptr<TServiceHost> Host;
+  try {
+    Signals = std::make_unique<TStopSignals>();
+    Host = CreateSystemServiceHost();
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "KorvelServis: servis baslatilamadi: %s\n", Error.what());
+    return 1;
+  }
+
+  TServiceRuntime Runtime(*Host);
+  std::thread ServiceThread([&] {
+    Runtime.ServiceMain();
+    Signals->Finish();
+  });
+  try {
+    Signals->Serve([&] { Runtime.ServiceCtrlHandler(KServiceControlStop); });
+  } catch (const std::exception&) {
+    // Without the signal path the service can no longer be asked to stop: stop it now.
+    Runtime.ServiceCtrlHandler(KServiceControlStop);
+  }
+  ServiceThread.join();
+  return 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,48 @@
+#pragma once
+// The service's life as its service manager sees it: the status it reports, the controls it
+// answers and its main function.
+
+#include "platform/service_host.h"
+#include "platform/service_status.h"
+#include "service/service_stop_event.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace korvel {
+
+inline constexpr const char* KServiceName = "KorvelServis";
+
+class TServiceRuntime {
+ public:
+  explicit TServiceRuntime(TServiceHost& AHost);
+
+  // Sets state, exit code and wait hint, derives controls accepted and check point, reports.
+  void ReportServiceStatus(TServiceState AState, std::uint32_t AWin32ExitCode,
+                           std::uint32_t AWaitHint);
+  // Stop and shutdown: report stop pending and set the stop event. Interrogate: report again.
+  // A stop that comes while no control is accepted (start pending) is kept and answered as soon
+  // as the service reports running, so an early request is never lost.
+  void ServiceCtrlHandler(std::uint32_t AControl);
+  // Reports start pending, runs the worker until the stop event is set, reports stopped.
+  void ServiceMain();
+
+  TServiceStatus Status() const;
+
+ private:
+  void ReportLocked(TServiceState AState, std::uint32_t AWin32ExitCode, std::uint32_t AWaitHint);
+  void StopLocked();
+
+  TServiceHost& FHost;
+  mutable std::mutex FLock;
+  TServiceStatus FStatus;
+  bool FStopDeferred = false;
+  std::shared_ptr<TServiceStopEvent> FStopEvent;
+};
+
+// Runs the service on the calling (main) thread until it has stopped: the stop and shutdown
+// requests of the operating system become ServiceCtrlHandler(stop). Returns the exit code.
+int RunServiceDispatcher();
+
+}  // namespace korvel

@@ -1,0 +1,37 @@
+#pragma once
+// The service's worker thread: loads the settings, runs one sync engine until the service's
+// stop event is set, and logs the start and stop banners.
+
+#include "service/service_stop_event.h"
+
+#include <atomic>
+#include <thread>
+
+namespace korvel {
+
+class TSyncEngine;
+
+class TServiceWorker {
+ public:
+  // Starts the thread at once. Throws std::system_error when no thread can be made.
+  explicit TServiceWorker(const TServiceStopEvent& AStopEvent);
+  // Sets the termination flag and waits for the thread.
+  ~TServiceWorker();
+  TServiceWorker(const TServiceWorker&) = delete;
+  TServiceWorker& operator=(const TServiceWorker&) = delete;
+
+  // Sets the termination flag; the worker sees it within a second.
+  void Terminate() noexcept { FTerminated = true; }
+  bool Terminated() const noexcept { return FTerminated; }
+  // Waits until the thread has ended.
+  void WaitFor();
+
+ private:
+  void Execute() noexcept;
+
+  const TServiceStopEvent& FStopEvent;
+  std::atomic<bool> FTerminated{false};
+  std::thread FThread;
+};
+
+}  // namespace korvel

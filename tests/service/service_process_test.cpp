@@ -1,0 +1,72 @@
+#include "service/service_process.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto KStartLimit = 20s;
+
+// The banners of one run, in the order they must appear.
+void ExpectBannersInOrder(const std::string& ALog) {
+  const char* Banners[] = {"=== KorvelServis Başlatıldı ===",
+                           "=== KorvelServis Sync Engine Başlatıldı ===",
+                           "=== KorvelServis Sync Engine Durduruldu ===",
+                           "=== KorvelServis Durduruldu ==="};
+  std::size_t At = 0;
+  for (const char* Banner : Banners) {
+    const std::size_t Found = ALog.find(Banner, At);
+    ASSERT_NE(Found, std::string::npos) << "missing or out of order: " << Banner << "\n" << ALog;
+    At = Found;
+  }
+}
+
+// A settings file the service cannot use leaves it with the built-in settings (sync off); it
+// must still come up, tell systemd it is ready, and stop cleanly.
+TEST(ServiceProcess, UnusableSettingsStillReachReady) {
+  struct TCase {
+    const char* Name;
+    void (*Make)(const std::string& APath);
+  };
+  const TCase Cases[] = {
+      {"a folder in place of the file", [](const std::string& P) { fs::create_directory(P); }},
+      {"not JSON", [](const std::string& P) { std::ofstream(P) << "{ bu json degil"; }},
+      {"not UTF-8", [](const std::string& P) { std::ofstream(P) << "\xff\xfe{\"sync\": 1}"; }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    test::TServiceProcess Service;
+    Case.Make(Service.Folder() + "sync-config.json");
+    Service.Start();
+    const std::string First = Service.WaitForNotify("", KStartLimit);
+    EXPECT_EQ(First.rfind("STATUS=", 0), 0u) << First;
+    EXPECT_EQ(First.find("READY=1"), std::string::npos) << "ready before the status text";
+    EXPECT_NE(Service.WaitForNotify("READY=1", KStartLimit), "");
+    Service.Signal(SIGTERM);
+    EXPECT_NE(Service.WaitForNotify("STOPPING=1", 5s), "");
+    EXPECT_EQ(Service.WaitForExit(30s), std::optional<int>(0));
+    ExpectBannersInOrder(Service.Log());
+  }
+}
+
+// Started by hand (no notify socket), the service runs the same and Ctrl-C stops it cleanly.
+TEST(ServiceProcess, RunByHandStopsOnInterrupt) {
+  test::TServiceProcess Service;
+  Service.Start(false);
+  ASSERT_TRUE(Service.WaitForLog("=== KorvelServis Sync Engine Başlatıldı ===", KStartLimit))
+      << Service.Log();
+  Service.Signal(SIGINT);
+  EXPECT_EQ(Service.WaitForExit(30s), std::optional<int>(0));
+  ExpectBannersInOrder(Service.Log());
+}
+
+}  // namespace
+}  // namespace korvel
