@@ -265,11 +265,14 @@ TEST(HarnessTest, SandboxServersEndWithTheSandbox) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       EXPECT_EQ(Error, 2002u) << Case.Signal;
     }
-    for (const char* Key : {"LOCAL_DATADIR", "MERKEZ_DATADIR"})
-      EXPECT_EQ(!std::filesystem::exists(Env[Key]), Case.FoldersRemoved) << Case.Signal;
-    if (!Case.FoldersRemoved)
-      for (const char* Key : {"LOCAL_DATADIR", "MERKEZ_DATADIR"})
+    // A killed sandbox leaves its folders for the next test program's sweep, which may already
+    // have run in a parallel test program: only the clean stop promises them gone.
+    for (const char* Key : {"LOCAL_DATADIR", "MERKEZ_DATADIR"}) {
+      if (Case.FoldersRemoved)
+        EXPECT_FALSE(std::filesystem::exists(Env[Key])) << Case.Signal;
+      else
         std::filesystem::remove_all(std::filesystem::path(Env[Key]).parent_path().parent_path());
+    }
   }
 }
 
