@@ -83,8 +83,10 @@ class TSyncEngine {
   std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbResult& ASource);
   bool ManualCopy(const std::function<void()>& ACopy);
 
-  // Scheduled backup hook, run every cycle of the loop.
+  // Scheduled backup hook, run every cycle of the loop: the day's two dumps of the branch database.
   void CheckBackupSchedule();
+  void ConfigureBackup();
+  friend class TSyncEngineTestAccess;  // tests drive single cycles of the hook
 
   void SetStatus(TSyncStatus AStatus, const std::string& AMessage);
   void ReloadConfig();

@@ -1,6 +1,7 @@
 // The engine thread's loop and one sync pass.
 #include "sync/sync_engine.h"
 
+#include "backup/backup_engine.h"
 #include "config/config_manager.h"
 #include "logging/logger.h"
 #include "platform/clock.h"
@@ -68,8 +69,31 @@ void TSyncEngine::Execute() {
   Logger().Info("=== KorvelServis Sync Engine Durduruldu ===");
 }
 
+void TSyncEngine::ConfigureBackup() {
+  const TAppConfig Current = Config();
+  BackupEngine().Configure(Current.Local.Host, Current.Local.Port, Current.Local.User, Current.Local.Password,
+                           Current.Local.Database);
+  BackupEngine().SetSettings(Current.Backup);
+}
+
 void TSyncEngine::CheckBackupSchedule() {
-  // The scheduled backups of the day hook in here.
+  const TAppConfig Current = Config();
+  if (!Current.Backup.Aktif || Current.Backup.Klasor.empty()) return;
+  const TDateTime Moment = Now();
+  const auto Hour = std::int32_t(SplitDateTime(Moment).Hour);
+  const TDate Today = DateOf(Moment);
+  // The backup engine always gets the latest branch settings, also in cycles without a slot due.
+  ConfigureBackup();
+
+  // At most one slot per cycle; a failed slot keeps its date, so it is tried again next cycle.
+  const auto RunSlot = [&](std::int32_t ASaat, TDate& ALastDate) {
+    BackupEngine().Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", ASaat));
+    if (BackupEngine().DoBackup(fmt::format("Zamanlanmış {}:00", ASaat))) ALastDate = Today;
+  };
+  if (Hour >= Current.Backup.Saat1 && Today > FLastBackup1Date)
+    RunSlot(Current.Backup.Saat1, FLastBackup1Date);
+  else if (Hour >= Current.Backup.Saat2 && Today > FLastBackup2Date)
+    RunSlot(Current.Backup.Saat2, FLastBackup2Date);
 }
 
 TDateTime TSyncEngine::CheckServerClock() {

@@ -1,0 +1,124 @@
+// The engine's scheduled-backup hook: one cycle at a time, with the real dump tool and the
+// process's backup engine, at hours set by a manual clock.
+#include "backup/backup_engine.h"
+#include "platform/atomic_file.h"
+#include "support/temp_dir.h"
+#include "support/test_clock.h"
+#include "sync/engine_fixture.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace korvel {
+
+class TSyncEngineTestAccess {
+ public:
+  static void Cycle(TSyncEngine& AEngine) { AEngine.CheckBackupSchedule(); }
+};
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BackupHookTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::error_code Ec;
+    FLogStart = fs::exists(BackupEngine().LogPath(), Ec) ? fs::file_size(BackupEngine().LogPath()) : 0;
+  }
+
+  TAppConfig BackupConfig(std::int32_t ASaat1, std::int32_t ASaat2) const {
+    TAppConfig Config = ConfigManager().Config();
+    Config.Backup = {true, FFolder.Path() + "yedek", ASaat1, ASaat2, 7};
+    return Config;
+  }
+  void At(int AHour, int AMinute, int ADay = 1) { FClock->Set(MakeDateTime(2026, 3, unsigned(ADay), unsigned(AHour), unsigned(AMinute))); }
+
+  // What the hook told the backup log since the test began: the slot lines and the outcomes.
+  std::vector<std::string> NewLogLines() const {
+    std::vector<std::string> Lines;
+    std::istringstream In(ReadWholeFile(BackupEngine().LogPath()).substr(FLogStart));
+    for (std::string Line; std::getline(In, Line);) {
+      const std::string Message = Line.substr(Line.find(" | ") + 3);
+      if (Message.find("Zamanlanmış yedek") != std::string::npos || Message.rfind("[OK]", 0) == 0 ||
+          Message.find("başarısız") != std::string::npos)
+        Lines.push_back(Message.substr(0, Message.find_last_not_of('\r') + 1));
+    }
+    return Lines;
+  }
+
+  TTempDir FFolder;
+  std::shared_ptr<TManualClock> FClock = std::make_shared<TManualClock>();
+  TClockOverride FClockOverride{FClock};
+  std::uintmax_t FLogStart = 0;
+};
+
+const std::string KSlot2 = "[INF] Zamanlanmış yedek başlıyor (Saat 2:00)...";
+const std::string KSlot14 = "[INF] Zamanlanmış yedek başlıyor (Saat 14:00)...";
+const std::string KDone = "[OK] Yedek alındı: korveldb_2026-03-01_15-00.zip";
+const std::string KFailed = "[ERR] Yedekleme başarısız!";
+
+TEST_F(BackupHookTest, SlotsRunOnConsecutiveCyclesOnceADay) {
+  SaveConfig(BackupConfig(2, 14));
+  TSyncEngine Engine;
+  At(15, 0);
+  for (int Cycle = 0; Cycle < 4; ++Cycle) TSyncEngineTestAccess::Cycle(Engine);
+  EXPECT_EQ(NewLogLines(), (std::vector<std::string>{KSlot2, KDone, KSlot14, KDone}));
+  EXPECT_TRUE(fs::exists(FFolder.Path() + "yedek/korveldb_2026-03-01_15-00.zip"));
+
+  At(15, 0, 2);  // the next day both slots are due again, one per cycle
+  TSyncEngineTestAccess::Cycle(Engine);
+  EXPECT_EQ(NewLogLines().size(), 6u);
+  EXPECT_EQ(NewLogLines()[4], KSlot2);
+}
+
+TEST_F(BackupHookTest, AFailedSlotIsRetriedAndHoldsBackTheOther) {
+  const TAppConfig Good = BackupConfig(2, 14);
+  TAppConfig Wrong = Good;
+  Wrong.Local.Password = "yanlis";
+  SaveConfig(Wrong);
+  TSyncEngine Engine;
+  At(15, 0);
+  TSyncEngineTestAccess::Cycle(Engine);
+  TSyncEngineTestAccess::Cycle(Engine);
+  Engine.UpdateConfig(Good);
+  TSyncEngineTestAccess::Cycle(Engine);
+  TSyncEngineTestAccess::Cycle(Engine);
+  EXPECT_EQ(NewLogLines(),
+            (std::vector<std::string>{KSlot2, KFailed, KSlot2, KFailed, KSlot2, KDone, KSlot14, KDone}));
+}
+
+TEST_F(BackupHookTest, NothingIsDueBeforeTheHourOrWithoutAFolder) {
+  const struct {
+    int Hour, Minute;
+    std::int32_t Saat1, Saat2;
+    bool EmptyFolder;
+  } Cases[] = {
+      {10, 59, 11, 21, false},
+      {23, 59, 24, 30, false},
+      {23, 59, 2, 14, true},
+  };
+  for (const auto& C : Cases) {
+    TAppConfig Config = BackupConfig(C.Saat1, C.Saat2);
+    if (C.EmptyFolder) Config.Backup.Klasor.clear();
+    SaveConfig(Config);
+    BackupEngine().SetSettings(TBackupSettings{});
+    TSyncEngine Engine;
+    At(C.Hour, C.Minute);
+    TSyncEngineTestAccess::Cycle(Engine);
+    EXPECT_TRUE(NewLogLines().empty()) << C.Hour << ':' << C.Minute;
+    // Without a folder the backup engine is not even configured.
+    EXPECT_EQ(BackupEngine().Settings() == TBackupSettings{}, C.EmptyFolder);
+  }
+  At(11, 0);
+  SaveConfig(BackupConfig(11, 21));
+  TSyncEngine Engine;
+  TSyncEngineTestAccess::Cycle(Engine);
+  EXPECT_EQ(NewLogLines().front(), "[INF] Zamanlanmış yedek başlıyor (Saat 11:00)...");
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace korvel
