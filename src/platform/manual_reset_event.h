@@ -28,6 +28,11 @@ class TManualResetEvent {
     return FChanged.wait_for(Guard, ATimeout, [this] { return FSignalled; });
   }
 
+  void Wait() const {
+    std::unique_lock Guard(FLock);
+    FChanged.wait(Guard, [this] { return FSignalled; });
+  }
+
  private:
   mutable std::mutex FLock;
   mutable std::condition_variable FChanged;

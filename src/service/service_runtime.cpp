@@ -87,9 +87,9 @@ void TServiceRuntime::ServiceMain() {
   }
   ReportServiceStatus(TServiceState::stStartPending, 0, KStartWaitHint);
 
-  std::shared_ptr<TServiceStopEvent> StopEvent;
+  std::shared_ptr<TManualResetEvent> StopEvent;
   try {
-    StopEvent = std::make_shared<TServiceStopEvent>();
+    StopEvent = std::make_shared<TManualResetEvent>();
   } catch (const std::system_error& Error) {
     ReportServiceStatus(TServiceState::stStopped, ErrorCodeOf(Error), 0);
     return;

@@ -4,7 +4,7 @@
 
 #include "platform/service_host.h"
 #include "platform/service_status.h"
-#include "service/service_stop_event.h"
+#include "platform/manual_reset_event.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,7 +38,7 @@ class TServiceRuntime {
   mutable std::mutex FLock;
   TServiceStatus FStatus;
   bool FStopDeferred = false;
-  std::shared_ptr<TServiceStopEvent> FStopEvent;
+  std::shared_ptr<TManualResetEvent> FStopEvent;
 };
 
 // Runs the service on the calling (main) thread until it has stopped: the stop and shutdown

@@ -12,7 +12,7 @@ namespace {
 constexpr std::chrono::milliseconds KStopPoll{1000};
 }
 
-TServiceWorker::TServiceWorker(const TServiceStopEvent& AStopEvent)
+TServiceWorker::TServiceWorker(const TManualResetEvent& AStopEvent)
     : FStopEvent(AStopEvent), FThread([this] { Execute(); }) {}
 
 TServiceWorker::~TServiceWorker() {

@@ -2,7 +2,7 @@
 // The service's worker thread: loads the settings, runs one sync engine until the service's
 // stop event is set, and logs the start and stop banners.
 
-#include "service/service_stop_event.h"
+#include "platform/manual_reset_event.h"
 
 #include <atomic>
 #include <thread>
@@ -14,7 +14,7 @@ class TSyncEngine;
 class TServiceWorker {
  public:
   // Starts the thread at once. Throws std::system_error when no thread can be made.
-  explicit TServiceWorker(const TServiceStopEvent& AStopEvent);
+  explicit TServiceWorker(const TManualResetEvent& AStopEvent);
   // Sets the termination flag and waits for the thread.
   ~TServiceWorker();
   TServiceWorker(const TServiceWorker&) = delete;
@@ -29,7 +29,7 @@ class TServiceWorker {
  private:
   void Execute() noexcept;
 
-  const TServiceStopEvent& FStopEvent;
+  const TManualResetEvent& FStopEvent;
   std::atomic<bool> FTerminated{false};
   std::thread FThread;
 };
