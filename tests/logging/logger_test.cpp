@@ -2,6 +2,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "support/temp_dir.h"
+#include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TTempDir;
 
-class TFixedClock final : public TClock {
- public:
-  explicit TFixedClock(TDateTime ATime) : FTime(ATime) {}
-  TDateTime Now() const override { return FTime; }
-
- private:
-  TDateTime FTime;
-};
-
 class LoggerTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetClock(std::make_shared<TFixedClock>(KTime)); }
-  void TearDown() override { SetClock(nullptr); }
-
   const TDateTime KTime = MakeDateTime(2026, 2, 1, 8, 5, 9, 500);
+  std::shared_ptr<test::TManualClock> FClock = std::make_shared<test::TManualClock>(KTime);
+  test::TClockOverride FClockOverride{FClock};
   TTempDir FDir;
   std::string FPath = FDir.Path() + "logs/sync.log";
 };
@@ -91,7 +82,6 @@ TEST_F(LoggerTest, UnwritableFileDropsLinesButStillCallsTheListener) {
 }
 
 TEST_F(LoggerTest, ConcurrentWritersNeverInterleaveWithinALine) {
-  SetClock(nullptr);
   TLogger Log(FPath);
   constexpr int KThreads = 4, KLines = 500;
   std::vector<std::thread> Writers;

@@ -1,0 +1,280 @@
+#include "backup/backup_engine.h"
+
+#include "backup/dump_option_file.h"
+#include "backup/dump_tool_candidates.h"
+#include "backup/zip_writer.h"
+#include "config/config_manager.h"
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/file_times.h"
+#include "platform/private_temp_file.h"
+#include "platform/process_runner.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace korvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a tool still running at the time limit reports as its exit code.
+constexpr unsigned KStillRunningCode = 259;
+// Tool error lines copied into the log at most.
+constexpr int KMaxToolErrorLines = 20;
+// Held for a whole run so that the service and the control panel never write the same files at once.
+constexpr const char* KLockFileName = ".korvel-yedekleme.lock";
+
+bool EndsWithZip(const std::string& AName) {
+  if (AName.size() < 4) return false;
+  std::string Tail = AName.substr(AName.size() - 4);
+  std::transform(Tail.begin(), Tail.end(), Tail.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+  return Tail == ".zip";
+}
+
+void ReplaceAll(std::string& AText, const std::string& AWhat, const std::string& AWith) {
+  if (AWhat.empty()) return;
+  for (std::size_t At = AText.find(AWhat); At != std::string::npos; At = AText.find(AWhat, At + AWith.size()))
+    AText.replace(At, AWhat.size(), AWith);
+}
+
+}  // namespace
+
+TBackupEngine::TBackupEngine()
+    : TBackupEngine(DefaultDumpToolCandidates(GetAppDir()), GetAppDir() + "logs/yedekleme.log") {}
+
+TBackupEngine::TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
+                             std::int64_t ADumpTimeLimitMs)
+    : FLogPath(std::move(ALogPath)), FDumpTimeLimitMs(ADumpTimeLimitMs) {
+  FMySQLDumpPath = FindMySQLDump(ADumpToolCandidates);
+}
+
+void TBackupEngine::Configure(const std::string& AHost, std::int32_t APort, const std::string& AUser,
+                              const std::string& APass, const std::string& ADbName) {
+  FDbHost = AHost;
+  FDbPort = APort;
+  FDbUser = AUser;
+  FDbPass = APass;
+  FDbName = ADbName;
+}
+
+void TBackupEngine::Log(const std::string& AMessage) noexcept {
+  try {
+    const std::string Line = FormatDateTime(Now()) + " | " + AMessage + "\r\n";
+    std::lock_guard Guard(FLogLock);
+    std::error_code Ec;
+    fs::create_directories(fs::path(FLogPath).parent_path(), Ec);
+    std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen(FLogPath.c_str(), "ab"), &std::fclose);
+    if (File) std::fwrite(Line.data(), 1, Line.size(), File.get());
+  } catch (...) {
+    // The line is lost; the caller goes on.
+  }
+}
+
+std::string TBackupEngine::FindMySQLDump(const std::vector<std::string>& ACandidates) {
+  for (const std::string& Candidate : ACandidates) {
+    std::error_code Ec;
+    if (fs::exists(Candidate, Ec)) {
+      Log("[INF] mysqldump bulundu: " + Candidate);
+      return Candidate;
+    }
+  }
+  Log("[WRN] mysqldump bulunamadı! Yedekleme çalışmayacak.");
+  return {};
+}
+
+void TBackupEngine::LogToolErrors(const std::string& AText) {
+  std::string Text = AText;
+  // The tool is never given the password on its command line, but keep it out of the log whatever it prints.
+  ReplaceAll(Text, FDbPass, "***");
+  int Lines = 0;
+  std::size_t Start = 0;
+  while (Start < Text.size() && Lines < KMaxToolErrorLines) {
+    std::size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    std::string Line = Text.substr(Start, End - Start);
+    while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ')) Line.pop_back();
+    if (!Line.empty()) {
+      Log("[ERR] " + Line);
+      ++Lines;
+    }
+    Start = End + 1;
+  }
+}
+
+bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
+  if (FMySQLDumpPath.empty()) {
+    Log("[ERR] mysqldump bulunamadı!");
+    return false;
+  }
+
+  // The password travels in an owner-only option file, never on the command line or in the environment.
+  std::optional<TPrivateTempFile> OptionFile;
+  if (!FDbPass.empty()) {
+    try {
+      OptionFile.emplace("korvel-dump-", DumpOptionFileText(FDbPass));
+    } catch (const std::exception& E) {
+      Log(std::string("[ERR] mysqldump çalıştırılamadı! Hata: ") + E.what());
+      return false;
+    }
+  }
+
+  TProcessOptions Options;
+  Options.Args.push_back(FMySQLDumpPath);
+  if (OptionFile) Options.Args.push_back("--defaults-extra-file=" + OptionFile->Path());  // must come first
+  Options.Args.push_back("--host=" + FDbHost);
+  Options.Args.push_back(fmt::format("--port={}", FDbPort));
+  Options.Args.push_back("--user=" + FDbUser);
+  Options.Args.push_back("--single-transaction");
+  Options.Args.push_back("--quick");
+  Options.Args.push_back("--lock-tables=false");
+  Options.Args.push_back("--result-file=" + AFileName);
+  Options.Args.push_back("--");  // the database name is never read as an option, whatever it starts with
+  Options.Args.push_back(FDbName);
+  Options.TimeLimitMs = FDumpTimeLimitMs;
+  Options.CaptureStdErr = true;
+
+  Log("[DBG] mysqldump: " + FMySQLDumpPath);
+  Log("[DBG] Hedef: " + AFileName);
+  Log(fmt::format("[DBG] DB: {}:{}/{}", FDbHost, FDbPort, FDbName));
+
+  const TProcessResult Result = RunProcess(Options);
+  switch (Result.Outcome) {
+    case TProcessOutcome::poStartFailed:
+    case TProcessOutcome::poStarted:
+      Log("[ERR] mysqldump çalıştırılamadı! Hata: " + Result.ErrorText);
+      return false;
+    case TProcessOutcome::poTimedOut: {
+      // Ended at the limit: what it wrote is an unusable fragment.
+      std::error_code Ec;
+      fs::remove(AFileName, Ec);
+      Log(fmt::format("[ERR] mysqldump hata kodu: {}", KStillRunningCode));
+      LogToolErrors(Result.StdErr);
+      return false;
+    }
+    case TProcessOutcome::poExited:
+    case TProcessOutcome::poSignaled:
+      break;
+  }
+  if (Result.ExitCode != 0) {
+    Log(fmt::format("[ERR] mysqldump hata kodu: {}", unsigned(Result.ExitCode)));
+    LogToolErrors(Result.StdErr);
+    return false;
+  }
+  std::error_code Ec;
+  if (fs::exists(AFileName, Ec)) return true;
+  Log("[ERR] mysqldump çalıştı ama dosya oluşmadı: " + AFileName);
+  return false;
+}
+
+bool TBackupEngine::CompressToZip(const std::string& ASqlFile, const std::string& AZipFile) {
+  std::error_code Ec;
+  if (!fs::exists(ASqlFile, Ec)) return false;
+  try {
+    WriteSingleEntryZip(ASqlFile, fs::path(ASqlFile).filename().string(), AZipFile);
+    if (!fs::exists(AZipFile)) return false;
+  } catch (const std::exception& E) {
+    Log(std::string("[ERR] Zip sıkıştırma hatası: ") + E.what());
+    return false;
+  }
+  fs::remove(ASqlFile, Ec);  // a dump left behind does no harm
+  return true;
+}
+
+void TBackupEngine::DeleteOldBackups() {
+  try {
+    std::error_code Ec;
+    if (FSettings.Klasor.empty() || !fs::is_directory(FSettings.Klasor, Ec)) return;
+    // A negative retention from a hand-edited file would delete the archive just made: treat it as 0.
+    const int KeepDays = std::max(FSettings.SaklaSure, 0);
+    const TDateTime Threshold = TDateTime(DateOf(Now()) - std::chrono::days(KeepDays));
+    for (const fs::directory_entry& Entry : fs::directory_iterator(FSettings.Klasor)) {
+      const std::string Name = Entry.path().filename().string();
+      if (!EndsWithZip(Name) || !Entry.is_regular_file()) continue;
+      if (FileCreationTime(Entry.path().string()) < Threshold) {
+        fs::remove(Entry.path());
+        Log("[INF] Eski yedek silindi: " + Name);
+      }
+    }
+  } catch (const std::exception& E) {
+    Log(std::string("[ERR] Eski yedek silme hatası: ") + E.what());
+  }
+}
+
+bool TBackupEngine::RunBackup() {
+  // A name with a path separator would put the files outside the backup folder.
+  if (FDbName.find('/') != std::string::npos || FDbName.find('\0') != std::string::npos) {
+    Log("[ERR] Geçersiz veritabanı adı: " + FDbName);
+    return false;
+  }
+
+  TFileLock Lock((fs::path(FSettings.Klasor) / KLockFileName).string());
+  if (!Lock.TryLock()) {
+    Log("[ERR] Bu klasörde başka bir yedekleme sürüyor: " + FSettings.Klasor);
+    return false;
+  }
+
+  const std::string Stamp = FormatFileStamp(Now());
+  const fs::path Folder(FSettings.Klasor);
+  const std::string SqlFile = (Folder / (FDbName + "_" + Stamp + ".sql")).string();
+  const std::string ZipFile = (Folder / (FDbName + "_" + Stamp + ".zip")).string();
+
+  if (!RunMySQLDump(SqlFile) || !CompressToZip(SqlFile, ZipFile)) return false;
+  Log("[OK] Yedek alındı: " + fs::path(ZipFile).filename().string());
+  DeleteOldBackups();
+  return true;
+}
+
+bool TBackupEngine::DoBackup(const std::string& AReason) {
+  const bool Manual = !AReason.empty() && AReason.find("Manuel") != std::string::npos;
+  if (!Manual && !FSettings.Aktif) return false;
+  if (FSettings.Klasor.empty()) {
+    Log("[ERR] Yedekleme klasörü seçilmedi!");
+    return false;
+  }
+  std::error_code Ec;
+  if (!fs::is_directory(FSettings.Klasor, Ec)) {
+    fs::create_directories(FSettings.Klasor, Ec);
+    if (!Ec && !fs::is_directory(FSettings.Klasor, Ec) && !Ec) Ec = std::make_error_code(std::errc::not_a_directory);
+    if (Ec) {
+      Log("[ERR] Klasör oluşturulamadı: " + Ec.message());
+      return false;
+    }
+  }
+  Log("[INF] Yedekleme başlıyor..." + (AReason.empty() ? std::string() : " (" + AReason + ")"));
+
+  bool Result = false;
+  try {
+    Result = RunBackup();
+  } catch (const std::exception& E) {
+    Log(std::string("[ERR] ") + E.what());
+  }
+  if (!Result) Log("[ERR] Yedekleme başarısız!");
+  return Result;
+}
+
+bool TBackupEngine::CheckSchedule() {
+  if (!FSettings.Aktif) return false;
+  const TDateTime Time = Now();
+  const int Hour = int(SplitDateTime(Time).Hour);
+  const TDate Today = DateOf(Time);
+  const auto RunSlot = [&](std::int32_t ASaat, TDate& ALastBackup) {
+    if (Hour < ASaat || Today <= ALastBackup) return false;
+    if (DoBackup(fmt::format("Zamanlanmış - {}:00", ASaat))) ALastBackup = Today;
+    return true;
+  };
+  return RunSlot(FSettings.Saat1, FLastBackup1) || RunSlot(FSettings.Saat2, FLastBackup2);
+}
+
+TBackupEngine& BackupEngine() {
+  static TBackupEngine Engine;
+  return Engine;
+}
+
+}  // namespace korvel

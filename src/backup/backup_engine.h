@@ -1,0 +1,77 @@
+#pragma once
+// The backup engine: dumps the branch database with the dump tool, packs the dump into a zip
+// archive, prunes old archives and keeps its own log "yedekleme.log".
+
+#include "config/app_config.h"
+#include "platform/date_time.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+// "Never" for the slot dates.
+inline constexpr TDate KZeroDate = std::chrono::floor<std::chrono::days>(KZeroDateTime);
+
+class TBackupEngine {
+ public:
+  static constexpr std::int64_t KDefaultDumpTimeLimitMs = 300000;
+
+  // The real candidates beside the executable and on the system; log in GetAppDir() + "logs/".
+  TBackupEngine();
+  // Looks for the dump tool among ADumpToolCandidates (in order) and logs to ALogPath.
+  TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
+                std::int64_t ADumpTimeLimitMs = KDefaultDumpTimeLimitMs);
+  virtual ~TBackupEngine() = default;
+  TBackupEngine(const TBackupEngine&) = delete;
+  TBackupEngine& operator=(const TBackupEngine&) = delete;
+
+  // The database to dump; stored as given, no connection is made.
+  void Configure(const std::string& AHost, std::int32_t APort, const std::string& AUser,
+                 const std::string& APass, const std::string& ADbName);
+  void SetSettings(const TBackupSettings& ASettings) { FSettings = ASettings; }
+  TBackupSettings Settings() const { return FSettings; }
+  TDate LastBackup1() const { return FLastBackup1; }
+  TDate LastBackup2() const { return FLastBackup2; }
+  // Empty when no dump tool was found.
+  const std::string& MySQLDumpPath() const { return FMySQLDumpPath; }
+  const std::string& LogPath() const { return FLogPath; }
+
+  // Appends "yyyy-mm-dd hh:nn:ss | " + AMessage to the backup log; a line that cannot be written is dropped.
+  void Log(const std::string& AMessage) noexcept;
+
+  // One backup run; true when both the dump and the archive were made. A reason containing
+  // "Manuel" runs even while scheduled backups are off.
+  bool DoBackup(const std::string& AReason);
+  // The twice-daily slot check; true when a slot was due and a backup was attempted.
+  bool CheckSchedule();
+
+ private:
+  std::string FindMySQLDump(const std::vector<std::string>& ACandidates);
+  bool RunMySQLDump(const std::string& AFileName);
+  bool CompressToZip(const std::string& ASqlFile, const std::string& AZipFile);
+  void DeleteOldBackups();
+  // The run itself, once the settings allow it and the folder exists.
+  bool RunBackup();
+  void LogToolErrors(const std::string& AText);
+
+  TBackupSettings FSettings{false, "", 0, 0, 0};
+  std::string FDbHost;
+  std::int32_t FDbPort = 0;
+  std::string FDbUser;
+  std::string FDbPass;
+  std::string FDbName;
+  TDate FLastBackup1 = KZeroDate;
+  TDate FLastBackup2 = KZeroDate;
+  std::string FLogPath;
+  std::int64_t FDumpTimeLimitMs;
+  std::mutex FLogLock;
+  std::string FMySQLDumpPath;
+};
+
+// The process's backup engine, created on first use.
+TBackupEngine& BackupEngine();
+
+}  // namespace korvel

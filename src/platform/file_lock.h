@@ -1,0 +1,26 @@
+#pragma once
+// An advisory whole-file lock shared by all processes of this machine that use the same lock file.
+
+#include <string>
+
+namespace korvel {
+
+class TFileLock {
+ public:
+  // Opens APath, creating it when missing. Throws std::system_error when it cannot be opened.
+  explicit TFileLock(const std::string& APath);
+  ~TFileLock();
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+  // Takes the exclusive lock without waiting; false when another holder has it (in this or
+  // another process). Throws std::system_error for any other failure.
+  bool TryLock();
+  bool Locked() const { return FLocked; }
+
+ private:
+  int FHandle = -1;
+  bool FLocked = false;
+};
+
+}  // namespace korvel

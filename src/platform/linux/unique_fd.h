@@ -1,0 +1,36 @@
+#pragma once
+// Owner of one file descriptor.
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace korvel {
+
+class TUniqueFd {
+ public:
+  TUniqueFd() = default;
+  explicit TUniqueFd(int AFd) : FFd(AFd) {}
+  TUniqueFd(TUniqueFd&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
+  TUniqueFd& operator=(TUniqueFd&& AOther) noexcept {
+    if (this != &AOther) Reset(std::exchange(AOther.FFd, -1));
+    return *this;
+  }
+  TUniqueFd(const TUniqueFd&) = delete;
+  TUniqueFd& operator=(const TUniqueFd&) = delete;
+  ~TUniqueFd() { Reset(); }
+
+  int Get() const { return FFd; }
+  bool Valid() const { return FFd >= 0; }
+  explicit operator bool() const { return Valid(); }
+  void Reset(int AFd = -1) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = AFd;
+  }
+  int Release() { return std::exchange(FFd, -1); }
+
+ private:
+  int FFd = -1;
+};
+
+}  // namespace korvel

@@ -1,0 +1,37 @@
+#pragma once
+// An event that stays signalled once set, with a timed wait.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace korvel {
+
+class TManualResetEvent {
+ public:
+  void Set() {
+    {
+      std::lock_guard Guard(FLock);
+      FSignalled = true;
+    }
+    FChanged.notify_all();
+  }
+
+  bool IsSet() const {
+    std::lock_guard Guard(FLock);
+    return FSignalled;
+  }
+
+  // True when the event is (or becomes) signalled within ATimeout.
+  bool WaitFor(std::chrono::milliseconds ATimeout) const {
+    std::unique_lock Guard(FLock);
+    return FChanged.wait_for(Guard, ATimeout, [this] { return FSignalled; });
+  }
+
+ private:
+  mutable std::mutex FLock;
+  mutable std::condition_variable FChanged;
+  bool FSignalled = false;
+};
+
+}  // namespace korvel

@@ -1,0 +1,93 @@
+#include "sync/sync_engine.h"
+
+#include "config/config_manager.h"
+#include "logging/logger.h"
+#include "platform/main_thread_dispatcher.h"
+
+namespace korvel {
+
+TSyncEngine::TSyncEngine() { ReloadConfig(); }
+
+TSyncEngine::~TSyncEngine() {
+  // The owner is going away: a status hand-over to its (possibly this very) main thread while we
+  // wait for the loop below could never be served.
+  SetOnStatusChange(nullptr);
+  StopSync();
+  WaitFor();
+  DisconnectDatabases();
+}
+
+void TSyncEngine::ReloadConfig() {
+  ConfigManager().LoadConfig();  // on failure whatever Config holds is taken
+  const TAppConfig Loaded = ConfigManager().Config();
+  std::lock_guard Guard(FConfigLock);
+  FConfig = Loaded;
+}
+
+TAppConfig TSyncEngine::Config() const {
+  std::lock_guard Guard(FConfigLock);
+  return FConfig;
+}
+
+void TSyncEngine::Start() {
+  std::lock_guard Guard(FThreadLock);
+  if (FStarted) return;
+  FStarted = true;
+  FThread = std::thread([this] { Execute(); });
+}
+
+void TSyncEngine::WaitFor() {
+  std::lock_guard Guard(FThreadLock);
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+}
+
+void TSyncEngine::StopSync() {
+  if (FTerminated.exchange(true)) return;
+  FStopEvent.Set();
+}
+
+void TSyncEngine::UpdateConfig(const TAppConfig& AConfig) {
+  {
+    std::lock_guard Guard(FConfigLock);
+    FConfig = AConfig;
+  }
+  DisconnectDatabases();
+}
+
+std::string TSyncEngine::LastError() const {
+  std::lock_guard Guard(FStatusLock);
+  return FLastError;
+}
+
+TSyncStatusEvent TSyncEngine::OnStatusChange() const {
+  std::lock_guard Guard(FStatusLock);
+  return FOnStatusChange;
+}
+
+void TSyncEngine::SetOnStatusChange(TSyncStatusEvent AHandler) {
+  std::lock_guard Guard(FStatusLock);
+  FOnStatusChange = std::move(AHandler);
+}
+
+void TSyncEngine::SetStatus(TSyncStatus AStatus, const std::string& AMessage) {
+  FStatus = AStatus;
+  if (!AMessage.empty()) {
+    std::lock_guard Guard(FStatusLock);
+    FLastError = AMessage;
+  }
+  if (!OnStatusChange()) return;
+  // The observer runs on the main thread (asked again there: it may have been removed meanwhile).
+  auto Notify = [this, AStatus, AMessage] {
+    if (const TSyncStatusEvent Handler = OnStatusChange()) Handler(AStatus, AMessage);
+  };
+  try {
+    if (const auto Dispatcher = MainThreadDispatcher())
+      Dispatcher->RunAndWait(Notify);
+    else
+      Notify();
+  } catch (...) {
+    // An observer's failure is not the engine's.
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,109 @@
+#pragma once
+// The sync engine: a background thread that keeps the branch database (Local) and the central one
+// (Merkez) in step, and the toolbox of connection test and manual copies for the control panel.
+
+#include "config/app_config.h"
+#include "db/db_connection.h"
+#include "platform/date_time.h"
+#include "platform/manual_reset_event.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace korvel {
+
+struct TSyncDirection;
+
+enum class TSyncStatus : std::uint8_t { ssIdle = 0, ssConnecting = 1, ssSyncing = 2, ssError = 3, ssStopped = 4 };
+
+using TSyncStatusEvent = std::function<void(TSyncStatus AStatus, const std::string& AMessage)>;
+
+class TSyncEngine {
+ public:
+  // Loads the settings; the thread does not run until Start.
+  TSyncEngine();
+  TSyncEngine(const TSyncEngine&) = delete;
+  TSyncEngine& operator=(const TSyncEngine&) = delete;
+  // Requests the stop, waits for a started thread to end, drops both connections.
+  ~TSyncEngine();
+
+  // Starts the loop on the engine's own thread (once; later calls do nothing).
+  void Start();
+  // Waits until the loop has ended; returns at once when the thread was never started. Not on
+  // the main thread while an observer is assigned: the loop's last status change waits for it.
+  void WaitFor();
+  // Requests the stop from any thread: sets the stop flag, then wakes the loop's wait.
+  void StopSync();
+  // The stop flag; copies on any thread look at it.
+  bool StopRequested() const { return FTerminated.load(); }
+
+  // Takes new settings and drops both connections, so the next operation connects with them.
+  void UpdateConfig(const TAppConfig& AConfig);
+  TAppConfig Config() const;
+
+  // Connects with ADbConfig on a connection of its own and reads the server version. Touches no
+  // engine state and logs nothing; false (and an empty AVersion) when connecting or the query fails.
+  static bool TestConnection(const TDbConfig& ADbConfig, std::string& AVersion);
+
+  // Manual copies for the control panel; each connects when needed and leaves the pair open.
+  bool ManualSyncUrunlerFromMerkez();
+  bool ManualSyncUrunlerToMerkez();
+  bool ManualSyncSatislarFromMerkez();
+  bool ManualSyncSatislarToMerkez();
+
+  TSyncStatus Status() const { return FStatus.load(); }
+  std::string LastError() const;
+  TSyncStatusEvent OnStatusChange() const;
+  void SetOnStatusChange(TSyncStatusEvent AHandler);
+
+ private:
+  // The loop and one pass.
+  void Execute();
+  void DoSync();
+  // Compares the central clock with the PC's and returns the central one.
+  TDateTime CheckServerClock();
+
+  // Connections.
+  bool ConnectDatabases();
+  void DisconnectDatabases() noexcept;
+
+  // Table steps.
+  void SyncUrunler();
+  void SyncSatislar();
+  void SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource, TDbConnection& ADestination,
+                     TDateTime ALastSync);
+  // Sends the unsent Local sales to Merkez and marks the rows written; returns their number, or -1
+  // when there was nothing to send.
+  std::int32_t PushSatislar();
+  std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbResult& ASource);
+  bool ManualCopy(const std::function<void()>& ACopy);
+
+  // Scheduled backup hook, run every cycle of the loop.
+  void CheckBackupSchedule();
+
+  void SetStatus(TSyncStatus AStatus, const std::string& AMessage);
+  void ReloadConfig();
+
+  mutable std::mutex FConfigLock;
+  TAppConfig FConfig;
+  std::unique_ptr<TDbConnection> FLocalConn;
+  std::unique_ptr<TDbConnection> FMerkezConn;
+  TManualResetEvent FStopEvent;
+  std::atomic<bool> FTerminated{false};
+  std::atomic<TSyncStatus> FStatus{TSyncStatus::ssIdle};
+  mutable std::mutex FStatusLock;  // guards FLastError and FOnStatusChange
+  std::string FLastError;
+  TSyncStatusEvent FOnStatusChange;
+  TDate FLastBackup1Date = DateOf(KZeroDateTime);  // day of the last scheduled backup per slot
+  TDate FLastBackup2Date = DateOf(KZeroDateTime);
+  std::mutex FThreadLock;
+  std::thread FThread;
+  bool FStarted = false;
+};
+
+}  // namespace korvel

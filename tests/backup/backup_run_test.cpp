@@ -1,0 +1,186 @@
+// One backup run: when it may run, the archive it leaves, retention, and two runs meeting.
+
+#include "backup_fixture.h"
+
+#include <zip.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace korvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class BackupRun : public TBackupFixture {
+ protected:
+  void SetUp() override { InstallStandIn(); }
+};
+
+TEST_F(BackupRun, RunsOnlyWhenAllowedAndWithAFolder) {
+  const fs::path FileInTheWay = FRoot / "dosya";
+  WriteFile(FileInTheWay, "x");
+  struct TCase {
+    bool Aktif;
+    std::string Reason;
+    std::string Folder;  // "" stays empty; others are below the scratch folder
+    bool Result;
+    std::vector<std::string> FirstLines;
+  };
+  const TCase Cases[] = {
+      {false, "", "yedek", false, {}},
+      {false, "Zamanlanmış - 2:00", "yedek", false, {}},
+      {false, "manuel", "yedek", false, {}},  // letter case counts
+      {false, "Manuel", "yedek", true, {"[INF] Yedekleme başlıyor... (Manuel)"}},
+      {true, "", "yedek", true, {"[INF] Yedekleme başlıyor..."}},
+      {true, "Zamanlanmış 2:00", "yeni/alt/klasor", true, {"[INF] Yedekleme başlıyor... (Zamanlanmış 2:00)"}},
+      {true, "Manuel", "", false, {"[ERR] Yedekleme klasörü seçilmedi!"}},
+      {true, "Manuel", "dosya/alt", false, {"[ERR] Klasör oluşturulamadı: Not a directory"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::string(Case.Aktif ? "active" : "inactive") + " '" + Case.Reason + "' in '" + Case.Folder + "'");
+    auto Engine = MakeEngine();
+    TBackupSettings Settings = this->Settings(Case.Aktif);
+    Settings.Klasor = Case.Folder.empty() ? "" : (FRoot / Case.Folder).string();
+    Engine->SetSettings(Settings);
+    ClearLog();
+    EXPECT_EQ(Engine->DoBackup(Case.Reason), Case.Result);
+    const auto Messages = LogMessages();
+    ASSERT_GE(Messages.size(), Case.FirstLines.size());
+    EXPECT_EQ(std::vector<std::string>(Messages.begin(), Messages.begin() + long(Case.FirstLines.size())),
+              Case.FirstLines);
+    if (Case.FirstLines.empty()) {
+      EXPECT_TRUE(Messages.empty());
+    }
+    if (Case.Result) {
+      EXPECT_EQ(Messages.back(), "[OK] Yedek alındı: korveldb_2026-02-01_08-00.zip");
+      EXPECT_TRUE(fs::exists(fs::path(Settings.Klasor) / "korveldb_2026-02-01_08-00.zip"));
+    }
+  }
+}
+
+TEST_F(BackupRun, ArchiveHoldsOneDeflatedEntryAndReplacesAnOldOne) {
+  const fs::path ZipPath = BackupDir() / "korveldb_2026-02-01_08-00.zip";
+  const fs::path OtherSource = FRoot / "eski.txt";
+  WriteFile(OtherSource, "old");
+  struct TCase {
+    std::string Name;
+    std::function<void()> Arrange;
+  };
+  const TCase Cases[] = {
+      {"nothing there", [] {}},
+      {"a file that is no archive", [&] { WriteFile(ZipPath, "not a zip"); }},
+      {"an archive of the same minute with other entries",
+       [&] {
+         fs::create_directories(BackupDir());
+         int Error = 0;
+         zip_t* Archive = zip_open(ZipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
+         ASSERT_NE(Archive, nullptr);
+         for (const char* Name : {"a.sql", "dir/b.sql"})
+           zip_file_add(Archive, Name, zip_source_file(Archive, OtherSource.c_str(), 0, -1), 0);
+         ASSERT_EQ(zip_close(Archive), 0);
+       }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(BackupDir());
+    Case.Arrange();
+    auto Engine = MakeEngine();
+    ASSERT_TRUE(Engine->DoBackup("Manuel"));
+    EXPECT_EQ(BackupFiles(), std::vector<std::string>{"korveldb_2026-02-01_08-00.zip"});  // no .sql left
+    const auto Entries = ReadZip(ZipPath.string());
+    ASSERT_EQ(Entries.size(), 1u);
+    EXPECT_EQ(Entries[0].Name, "korveldb_2026-02-01_08-00.sql");
+    EXPECT_EQ(Entries[0].Method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(Entries[0].Content, "-- stand-in dump of korveldb\n");
+  }
+}
+
+TEST_F(BackupRun, ArchiveFailureKeepsTheDump) {
+  fs::create_directories(BackupDir() / "korveldb_2026-02-01_08-00.zip");  // a folder where the archive goes
+  auto Engine = MakeEngine();
+  ClearLog();
+  EXPECT_FALSE(Engine->DoBackup("Manuel"));
+  const auto Messages = LogMessages();
+  ASSERT_GE(Messages.size(), 2u);
+  EXPECT_EQ(Messages[Messages.size() - 2].rfind("[ERR] Zip sıkıştırma hatası: ", 0), 0u) << Messages[Messages.size() - 2];
+  EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
+  EXPECT_TRUE(fs::exists(BackupDir() / "korveldb_2026-02-01_08-00.sql"));
+}
+
+TEST_F(BackupRun, DatabaseNameCannotLeadOutOfTheFolder) {
+  auto Engine = MakeEngine();
+  Engine->Configure("127.0.0.1", 3307, "korvel", "", "../disari");
+  ClearLog();
+  EXPECT_FALSE(Engine->DoBackup("Manuel"));
+  EXPECT_EQ(LogMessages(), (std::vector<std::string>{"[INF] Yedekleme başlıyor... (Manuel)",
+                                                     "[ERR] Geçersiz veritabanı adı: ../disari",
+                                                     "[ERR] Yedekleme başarısız!"}));
+  EXPECT_FALSE(fs::exists(ToolDir() / "cmdline.txt")) << "the tool was started";
+  EXPECT_FALSE(fs::exists(FRoot / "disari_2026-02-01_08-00.zip"));
+}
+
+TEST_F(BackupRun, RetentionGoesByCreationDayAndOnlyByZipFiles) {
+  // Files cannot be given an old creation time, so "today" moves ahead instead.
+  const TDate RealToday = DateOf(TSystemClock().Now());
+  struct TCase {
+    int DaysAhead;
+    int SaklaSure;
+    bool Deleted;
+  };
+  const TCase Cases[] = {
+      {8, 7, true}, {7, 7, false}, {1, 0, true}, {0, 0, false},
+      {0, -1, false},  // a negative retention keeps today's archives
+  };
+  const std::vector<std::string> Archives = {"korveldb_2020-01-01_00-00.zip", "YABANCI.ZIP", "notlar.Zip"};
+  const std::vector<std::string> Kept = {"korveldb_2020-01-01_00-00.sql", "eski.zip.txt"};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::to_string(Case.DaysAhead) + " days ahead, SaklaSure " + std::to_string(Case.SaklaSure));
+    fs::remove_all(BackupDir());
+    for (const auto& Name : Archives) WriteFile(BackupDir() / Name, "zip");
+    for (const auto& Name : Kept) WriteFile(BackupDir() / Name, "other");
+    WriteFile(BackupDir() / "alt.zip" / "ic.zip", "nested");
+    FClock->Set(TDateTime(RealToday + std::chrono::days(Case.DaysAhead)) + 9h);
+
+    auto Engine = MakeEngine();
+    TBackupSettings Settings = this->Settings();
+    Settings.SaklaSure = Case.SaklaSure;
+    Engine->SetSettings(Settings);
+    ClearLog();
+    ASSERT_TRUE(Engine->DoBackup("Manuel"));
+
+    const auto Files = BackupFiles();
+    const auto Messages = LogMessages();
+    for (const auto& Name : Archives) {
+      EXPECT_EQ(Contains(Files, Name), !Case.Deleted) << Name;
+      EXPECT_EQ(Contains(Messages, "[INF] Eski yedek silindi: " + Name), Case.Deleted) << Name;
+    }
+    for (const auto& Name : Kept) EXPECT_TRUE(Contains(Files, Name)) << Name;
+    EXPECT_TRUE(fs::exists(BackupDir() / "alt.zip" / "ic.zip"));
+  }
+}
+
+TEST_F(BackupRun, SecondRunOnTheSameFolderFailsCleanlyWhileTheFirstIsBusy) {
+  // The panel and the service each have their own engine; here two engines play the two processes.
+  SetStandIn("sleep", "2");
+  auto First = MakeEngine();
+  auto Second = MakeEngine();
+  bool FirstResult = false;
+  std::thread Runner([&] { FirstResult = First->DoBackup("Manuel"); });
+  for (int I = 0; I < 500 && !fs::exists(ToolDir() / "cmdline.txt"); ++I) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(Second->DoBackup("Manuel"));
+  Runner.join();
+  EXPECT_TRUE(FirstResult);
+  const auto Messages = LogMessages();
+  EXPECT_TRUE(Contains(Messages, "[ERR] Bu klasörde başka bir yedekleme sürüyor: " + BackupDir().string()));
+  EXPECT_EQ(ReadZip((BackupDir() / "korveldb_2026-02-01_08-00.zip").string()).at(0).Content,
+            "-- stand-in dump of korveldb\n");
+
+  fs::remove(ToolDir() / "sleep");
+  EXPECT_TRUE(Second->DoBackup("Manuel"));  // the lock went with the first run
+}
+
+}  // namespace
+}  // namespace korvel::test

@@ -1,0 +1,150 @@
+// Finding the dump tool, how it is started, and how each of its failures is reported.
+
+#include "backup_fixture.h"
+
+#include "backup/dump_option_file.h"
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+
+namespace korvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DumpRun : public TBackupFixture {};
+
+TEST_F(DumpRun, FindsTheFirstCandidateOnceAndWritesPlainLogLines) {
+  struct TCase {
+    std::string Name;
+    std::vector<std::string> Installed;  // below the executable's folder
+    std::string Expected;                // the path found; empty: none
+    bool NoCandidates = false;
+  };
+  const TCase Cases[] = {
+      {"beside the executable wins", {"mysqldump", "mariadb/bin/mariadb-dump"}, "mariadb/bin/mariadb-dump"},
+      {"later local candidate", {"mysql/bin/mysqldump", "mysqldump"}, "mysql/bin/mysqldump"},
+      {"system tool", {}, "/usr/bin/mariadb-dump"},
+      {"nothing anywhere", {}, "", true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(ExeDir());
+    ClearLog();
+    for (const std::string& Relative : Case.Installed) WriteFile(ExeDir() / Relative, "#!/bin/sh\n");
+    const std::string Expected =
+        Case.Expected.empty() || Case.Expected[0] == '/' ? Case.Expected : (ExeDir() / Case.Expected).string();
+
+    auto Engine = Case.NoCandidates ? std::make_unique<TBackupEngine>(std::vector<std::string>{}, LogPath().string())
+                                    : MakeEngine();
+    EXPECT_EQ(Engine->MySQLDumpPath(), Expected);
+    const std::string Found = Expected.empty() ? "[WRN] mysqldump bulunamadı! Yedekleme çalışmayacak."
+                                               : "[INF] mysqldump bulundu: " + Expected;
+    // The log folder is created on demand; lines are "time | message" with CR LF, no byte-order mark.
+    EXPECT_EQ(RawLogLines(), std::vector<std::string>{"2026-02-01 08:00:00 | " + Found});
+
+    if (Case.NoCandidates) {
+      Engine->Configure("127.0.0.1", 3307, "korvel", "", "korveldb");
+      Engine->SetSettings(Settings());
+      const std::vector<std::string> Failed = {"[INF] Yedekleme başlıyor... (Manuel)", "[ERR] mysqldump bulunamadı!",
+                                               "[ERR] Yedekleme başarısız!"};
+      for (int Run = 0; Run < 2; ++Run) {
+        ClearLog();
+        EXPECT_FALSE(Engine->DoBackup("Manuel"));
+        EXPECT_EQ(LogMessages(), Failed);
+      }
+      EXPECT_TRUE(BackupFiles().empty());
+    }
+  }
+}
+
+TEST_F(DumpRun, PasswordTravelsOnlyInAPrivateOptionFile) {
+  InstallStandIn();
+  const std::string SqlFile = (BackupDir() / "korveldb_2026-02-01_08-00.sql").string();
+  for (const std::string& Password : {std::string(), std::string("S3cr\"et pa$$ #1\\x")}) {
+    SCOPED_TRACE("password '" + Password + "'");
+    auto Engine = MakeEngine();
+    Engine->Configure("127.0.0.1", 3307, "korvel", Password, "korveldb");
+    ASSERT_TRUE(Engine->DoBackup("Manuel"));
+
+    // The stand-in runs under /bin/sh: its command line is the shell, the script, then our arguments.
+    std::vector<std::string> Args;
+    std::istringstream Lines(StandInRecord("cmdline.txt"));
+    for (std::string Line; std::getline(Lines, Line);) Args.push_back(Line);
+    ASSERT_GE(Args.size(), 2u);
+    Args.erase(Args.begin(), Args.begin() + 2);
+    std::vector<std::string> Expected = {"--host=127.0.0.1", "--port=3307", "--user=korvel",
+                                         "--single-transaction", "--quick", "--lock-tables=false",
+                                         "--result-file=" + SqlFile, "--", "korveldb"};
+    if (!Password.empty()) {
+      const std::string OptionPath = StandInRecord("option-file-path.txt");
+      Expected.insert(Expected.begin(), "--defaults-extra-file=" + OptionPath.substr(0, OptionPath.size() - 1));
+      EXPECT_EQ(StandInRecord("option-file-mode.txt"), "600\n");
+      EXPECT_EQ(StandInRecord("option-file.txt"), DumpOptionFileText(Password));
+      EXPECT_FALSE(fs::exists(OptionPath.substr(0, OptionPath.size() - 1))) << "option file left behind";
+      for (const char* Record : {"cmdline.txt", "environ.txt"})
+        EXPECT_EQ(StandInRecord(Record).find(Password), std::string::npos) << Record;
+      EXPECT_EQ(ReadFile(LogPath()).find(Password), std::string::npos);
+    } else {
+      EXPECT_EQ(StandInRecord("option-file.txt"), "");
+    }
+    EXPECT_EQ(Args, Expected);
+    const auto Messages = LogMessages();
+    EXPECT_TRUE(Contains(Messages, "[DBG] mysqldump: " + (ToolDir() / "mysqldump").string()));
+    EXPECT_TRUE(Contains(Messages, "[DBG] Hedef: " + SqlFile));
+    EXPECT_TRUE(Contains(Messages, "[DBG] DB: 127.0.0.1:3307/korveldb"));
+  }
+}
+
+TEST_F(DumpRun, EachToolFailureIsLoggedAndLeavesNoArchive) {
+  const std::string SqlName = "korveldb_2026-02-01_08-00.sql";
+  const std::string SqlFile = (BackupDir() / SqlName).string();
+  struct TCase {
+    std::string Name;
+    std::function<void()> Arrange;
+    std::vector<std::string> Expected;  // log lines after the three debug lines
+    std::vector<std::string> FilesLeft;
+  };
+  const TCase Cases[] = {
+      {"non-zero exit with the tool's own error text",
+       [&] { SetStandIn("exit-code", "2"); },
+       {"[ERR] mysqldump hata kodu: 2", "[ERR] standin: refused to dump", "[ERR] standin: second line"},
+       {}},
+      {"exit 0 without a result file",
+       [&] { SetStandIn("no-result", ""); },
+       {"[ERR] mysqldump çalıştı ama dosya oluşmadı: " + SqlFile},
+       {}},
+      {"still running at the limit: ended, partial dump removed",
+       [&] { SetStandIn("sleep", "30"); },
+       {"[ERR] mysqldump hata kodu: 259"},
+       {}},
+      {"tool cannot be started",
+       [&] { fs::permissions(ToolDir() / "mysqldump", fs::perms::owner_read | fs::perms::owner_write); },
+       {"[ERR] mysqldump çalıştırılamadı! Hata: Permission denied"},
+       {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(ToolDir());
+    fs::remove_all(BackupDir());
+    InstallStandIn();
+    Case.Arrange();
+    auto Engine = MakeEngine(300);
+    ClearLog();
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Engine->DoBackup("Manuel"));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+
+    std::vector<std::string> Expected = {"[INF] Yedekleme başlıyor... (Manuel)",
+                                         "[DBG] mysqldump: " + (ToolDir() / "mysqldump").string(),
+                                         "[DBG] Hedef: " + SqlFile, "[DBG] DB: 127.0.0.1:3307/korveldb"};
+    Expected.insert(Expected.end(), Case.Expected.begin(), Case.Expected.end());
+    Expected.push_back("[ERR] Yedekleme başarısız!");
+    EXPECT_EQ(LogMessages(), Expected);
+    EXPECT_EQ(BackupFiles(), Case.FilesLeft);
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test

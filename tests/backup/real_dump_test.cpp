@@ -1,0 +1,77 @@
+// Backups of the real branch server with the real dump tool.
+
+#include "backup_fixture.h"
+
+#include "support/test_servers.h"
+
+namespace korvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealDump : public TBackupFixture {
+ protected:
+  void SetUp() override {
+    LocalServer().ResetSchema();
+    LocalServer().Exec(
+        "INSERT INTO urunler (barkod, urun_adi, fiyat) VALUES ('8690000000017', 'Çay Demlik ''Özel''', 149.90), "
+        "('8690000000024', 'Şeker 1kg', 42.50)");
+  }
+
+  std::unique_ptr<TBackupEngine> RealEngine(const std::string& AUser, const std::string& APassword) {
+    // The executable's folder holds no tool here, so the system's dump tool is found.
+    auto Engine = MakeEngine();
+    const TDbConfig Db = LocalServer().DbConfig();
+    Engine->Configure(Db.Host, Db.Port, AUser, APassword, Db.Database);
+    return Engine;
+  }
+};
+
+TEST_F(RealDump, ManualBackupArchivesTheTableData) {
+  // A login whose password holds everything an option file or a command line could trip over.
+  const std::string Tricky = "p\"a's#s w\\rd;$(x)";
+  LocalServer().Exec("DROP USER IF EXISTS 'yedekci'@'%'");
+  LocalServer().Exec("CREATE USER 'yedekci'@'%' IDENTIFIED BY 'p\"a\\'s#s w\\\\rd;$(x)'");
+  LocalServer().Exec("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER, EVENT ON korveldb.* TO 'yedekci'@'%'");
+  struct TCase {
+    std::string User, Password;
+  };
+  const TCase Cases[] = {{"root", TestPassword()}, {"yedekci", Tricky}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.User);
+    fs::remove_all(BackupDir());
+    auto Engine = RealEngine(Case.User, Case.Password);
+    ASSERT_EQ(Engine->MySQLDumpPath(), "/usr/bin/mariadb-dump");
+    ClearLog();
+    ASSERT_TRUE(Engine->DoBackup("Manuel")) << ReadFile(LogPath());
+
+    EXPECT_EQ(BackupFiles(), std::vector<std::string>{"korveldb_2026-02-01_08-00.zip"});
+    const auto Entries = ReadZip((BackupDir() / "korveldb_2026-02-01_08-00.zip").string());
+    ASSERT_EQ(Entries.size(), 1u);
+    EXPECT_EQ(Entries[0].Name, "korveldb_2026-02-01_08-00.sql");
+    EXPECT_NE(Entries[0].Content.find("INSERT INTO `urunler`"), std::string::npos);
+    EXPECT_NE(Entries[0].Content.find("'Çay Demlik \\'Özel\\''"), std::string::npos);
+    EXPECT_NE(Entries[0].Content.find("CREATE TABLE `satislar`"), std::string::npos);
+    EXPECT_EQ(LogMessages().back(), "[OK] Yedek alındı: korveldb_2026-02-01_08-00.zip");
+    EXPECT_EQ(ReadFile(LogPath()).find(Case.Password), std::string::npos);
+  }
+}
+
+TEST_F(RealDump, WrongPasswordShowsTheToolsReasonButNotThePassword) {
+  const std::string Wrong = "yanlis-" + TestPassword();
+  auto Engine = RealEngine("root", Wrong);
+  ClearLog();
+  EXPECT_FALSE(Engine->DoBackup("Manuel"));
+  const auto Messages = LogMessages();
+  const auto Code = std::find(Messages.begin(), Messages.end(), "[ERR] mysqldump hata kodu: 2");
+  ASSERT_NE(Code, Messages.end()) << ReadFile(LogPath());
+  ASSERT_NE(Code + 1, Messages.end());
+  EXPECT_EQ(Code[1].rfind("[ERR] ", 0), 0u);
+  EXPECT_NE(Code[1].find("Access denied for user 'root'"), std::string::npos) << Code[1];
+  EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
+  EXPECT_EQ(ReadFile(LogPath()).find(Wrong), std::string::npos);
+  for (const auto& Name : BackupFiles()) EXPECT_EQ(Name.find(".zip"), std::string::npos) << Name;
+}
+
+}  // namespace
+}  // namespace korvel::test

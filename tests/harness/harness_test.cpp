@@ -1,0 +1,277 @@
+// The throwaway servers themselves: that they answer, carry the schema, check passwords,
+// and leave nothing behind.
+
+#include "support/free_port.h"
+#include "support/sample_data.h"
+#include "support/test_clock.h"
+#include "support/test_servers.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace korvel::test {
+namespace {
+
+TTestServer& ServerNamed(const std::string& AName) {
+  return AName == "Local" ? LocalServer() : MerkezServer();
+}
+
+std::string Hex(const std::string& ABytes) {
+  static const char KDigits[] = "0123456789ABCDEF";
+  std::string Out;
+  for (unsigned char Byte : ABytes) {
+    Out += KDigits[Byte >> 4];
+    Out += KDigits[Byte & 15];
+  }
+  return Out;
+}
+
+// The error number of a connection attempt, 0 when it succeeds.
+unsigned ConnectError(const TDbConfig& AConfig) {
+  try {
+    TTestConnection Connection(AConfig);
+    return 0;
+  } catch (const TTestDbError& AError) {
+    return AError.Code();
+  }
+}
+
+class HarnessServerTest : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(BothServers, HarnessServerTest, testing::Values("Local", "Merkez"));
+
+TEST_P(HarnessServerTest, AnswersOnItsOwnLoopbackPortWithTheSchema) {
+  TTestServer& Server = ServerNamed(GetParam());
+  EXPECT_EQ(Server.Name(), GetParam());
+  EXPECT_NE(LocalServer().Port(), MerkezServer().Port());
+  EXPECT_NE(Server.Port(), 3306);
+  EXPECT_NE(Server.Port(), 3307);
+  EXPECT_TRUE(std::filesystem::is_directory(Server.DataDir() + "korveldb"));
+  EXPECT_EQ(Server.Scalar("SELECT DATABASE()"), "korveldb");
+  EXPECT_EQ(Server.Scalar("SELECT @@port"), std::to_string(Server.Port()));
+  EXPECT_EQ(Server.Scalar("SELECT @@bind_address"), "127.0.0.1");
+
+  // Every column family the copy must carry, and the columns the engine names.
+  struct TColumn {
+    const char* Table;
+    const char* Column;
+    const char* Type;
+    const char* Nullable;
+  };
+  const TColumn Expected[] = {
+      {"urunler", "id", "int(11)", "NO"},
+      {"urunler", "urun_adi", "varchar(200)", "NO"},
+      {"urunler", "aciklama", "text", "YES"},
+      {"urunler", "fiyat", "decimal(12,2)", "NO"},
+      {"urunler", "stok_miktari", "double", "YES"},
+      {"urunler", "aktif", "tinyint(1)", "NO"},
+      {"urunler", "son_kullanma_tarihi", "date", "YES"},
+      {"urunler", "indirim_saati", "time", "YES"},
+      {"urunler", "resim", "blob", "YES"},
+      {"urunler", "olusturma_zamani", "timestamp", "NO"},
+      {"urunler", "guncelleme_tarihi", "datetime", "NO"},
+      {"satislar", "id", "bigint(20)", "NO"},
+      {"satislar", "fis_imzasi", "varbinary(32)", "YES"},
+      {"satislar", "satis_saati", "time", "NO"},
+      {"satislar", "tarih", "datetime", "NO"},
+      {"satislar", "sync_durumu", "tinyint(4)", "YES"},
+      {"satislar", "guncelleme_tarihi", "datetime", "NO"},
+  };
+  std::map<std::string, std::pair<std::string, std::string>> Actual;
+  for (const auto& Row : Server.Query(
+           "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, CHARACTER_SET_NAME "
+           "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'korveldb'")) {
+    Actual[*Row[0] + "." + *Row[1]] = {*Row[2], *Row[3]};
+    if (Row[4]) {
+      EXPECT_EQ(*Row[4], "utf8mb4") << *Row[0] << "." << *Row[1];
+    }
+  }
+  for (const TColumn& Column : Expected) {
+    const std::string Name = std::string(Column.Table) + "." + Column.Column;
+    ASSERT_TRUE(Actual.count(Name)) << Name;
+    EXPECT_EQ(Actual[Name].first, Column.Type) << Name;
+    EXPECT_EQ(Actual[Name].second, Column.Nullable) << Name;
+  }
+  for (const char* Table : {"urunler", "satislar"}) {
+    EXPECT_EQ(Server.Scalar(std::string("SELECT GROUP_CONCAT(COLUMN_NAME) FROM "
+                                        "information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                                        "'korveldb' AND INDEX_NAME = 'PRIMARY' AND TABLE_NAME = '") +
+                            Table + "'"),
+              "id")
+        << Table;
+    EXPECT_EQ(Server.Scalar(std::string("SELECT COUNT(*) FROM information_schema.STATISTICS "
+                                        "WHERE TABLE_SCHEMA = 'korveldb' AND SEQ_IN_INDEX = 1 AND "
+                                        "COLUMN_NAME = 'guncelleme_tarihi' AND TABLE_NAME = '") +
+                            Table + "'"),
+              "1")
+        << Table;
+    EXPECT_EQ(Server.Scalar(std::string("SELECT ENGINE FROM information_schema.TABLES WHERE "
+                                        "TABLE_SCHEMA = 'korveldb' AND TABLE_NAME = '") +
+                            Table + "'"),
+              "InnoDB");
+  }
+}
+
+TEST_P(HarnessServerTest, KeepsFourByteTextAndRawBytesIntact) {
+  TTestServer& Server = ServerNamed(GetParam());
+  Server.ResetSchema();
+  const std::string Name = "Çay 500 gr 🍵 \"Rize'den\" C:\\raf";
+  const std::string Bytes("\x00\x27\x5C\xFF\x89PNG", 8);
+  Server.Exec("INSERT INTO urunler (id, barkod, urun_adi, resim) VALUES (7, '1', '" +
+              TTestConnection(Server.DbConfig()).Escape(Name) + "', X'" + Hex(Bytes) + "')");
+  const TRows Rows = Server.Query("SELECT urun_adi, resim, aciklama FROM urunler WHERE id = 7");
+  ASSERT_EQ(Rows.size(), 1u);
+  EXPECT_EQ(Rows[0][0], Name);
+  EXPECT_EQ(Rows[0][1], Bytes);
+  EXPECT_EQ(Rows[0][2], std::nullopt);
+  EXPECT_EQ(Server.Scalar("SELECT CHAR_LENGTH(urun_adi) FROM urunler WHERE id = 7"),
+            std::to_string(30));
+}
+
+TEST_P(HarnessServerTest, ChecksPasswordsAndRefusesClosedPorts) {
+  TTestServer& Server = ServerNamed(GetParam());
+  struct TCase {
+    const char* What;
+    TDbConfig Config;
+    unsigned Error;
+  };
+  TDbConfig Right = Server.DbConfig();
+  TDbConfig Wrong = Right;
+  Wrong.Password += "x";
+  TDbConfig Empty = Right;
+  Empty.Password.clear();
+  TDbConfig Closed = Right;
+  Closed.Port = FreeClosedPort();
+  const TCase Cases[] = {
+      {"right password", Right, 0},
+      {"wrong password", Wrong, 1045},  // access denied
+      {"no password", Empty, 1045},
+      {"closed port", Closed, 2002},  // cannot connect
+  };
+  for (const TCase& Case : Cases) EXPECT_EQ(ConnectError(Case.Config), Case.Error) << Case.What;
+  EXPECT_GE(TestPassword().size(), 16u);
+  EXPECT_EQ(Server.Password(), TestPassword());
+}
+
+TEST_P(HarnessServerTest, ResetSchemaLeavesEmptyTablesOfTheOriginalShape) {
+  TTestServer& Server = ServerNamed(GetParam());
+  Server.ResetSchema();
+  FillSampleData(Server, 50, 120);
+  EXPECT_EQ(Server.Scalar("SELECT COUNT(*) FROM urunler"), "50");
+  EXPECT_EQ(Server.Scalar("SELECT COUNT(*) FROM satislar"), "120");
+  EXPECT_EQ(Server.Scalar("SELECT COUNT(*) FROM satislar WHERE sync_durumu = 1"), "0");
+  EXPECT_NE(Server.Scalar("SELECT COUNT(*) FROM satislar WHERE tarih >= NOW() - INTERVAL 7 DAY"),
+            "0");
+  EXPECT_NE(Server.Scalar("SELECT COUNT(*) FROM urunler WHERE aciklama IS NULL"), "0");
+  EXPECT_NE(Server.Checksum("urunler"), "0");
+
+  const std::int64_t Replaces = Server.StatusCounter("Com_replace");
+  Server.Exec("REPLACE INTO urunler (id, barkod, urun_adi) VALUES (1, '1', 'Simit')");
+  EXPECT_EQ(Server.StatusCounter("Com_replace"), Replaces + 1);
+  Server.Exec("ALTER TABLE urunler DROP COLUMN aciklama");
+
+  Server.ResetSchema();
+  EXPECT_EQ(Server.Scalar("SELECT COUNT(*) FROM urunler"), "0");
+  EXPECT_EQ(Server.Scalar("SELECT COUNT(*) FROM satislar"), "0");
+  EXPECT_EQ(Server.Query("SELECT aciklama FROM urunler").size(), 0u);
+  EXPECT_EQ(Server.Checksum("urunler"), "0");
+  EXPECT_EQ(Server.Checksum("yok_boyle_tablo"), "");
+  EXPECT_THROW(Server.Exec("SELECT * FROM yok_boyle_tablo"), std::runtime_error);
+}
+
+TEST(HarnessTest, SameRowsGiveTheSameChecksumOnBothServers) {
+  for (TTestServer* Server : {&LocalServer(), &MerkezServer()}) {
+    Server->ResetSchema();
+    Server->Exec(
+        "INSERT INTO satislar (id, fis_no, urun_id, urun_adi, birim_fiyat, toplam_tutar, "
+        "satis_gunu, satis_saati, tarih, guncelleme_tarihi, kayit_zamani) VALUES (9000000000, "
+        "'F1', 1, 'Ayran', 12.50, 12.50, '2024-03-15', '10:00:00', '2024-03-15 10:00:00', "
+        "'2024-03-15 10:00:00', '2024-03-15 10:00:00')");
+  }
+  EXPECT_EQ(LocalServer().Checksum("satislar"), MerkezServer().Checksum("satislar"));
+  MerkezServer().Exec("UPDATE satislar SET sync_durumu = 1");
+  EXPECT_NE(LocalServer().Checksum("satislar"), MerkezServer().Checksum("satislar"));
+}
+
+TEST(HarnessTest, ManualClockStandsInForTheProcessClockWhileOverridden) {
+  const TDateTime Start = MakeDateTime(2024, 3, 15, 23, 59, 59);
+  auto Manual = std::make_shared<TManualClock>(Start);
+  {
+    TClockOverride Override(Manual);
+    EXPECT_EQ(korvel::Now(), Start);
+    Manual->Advance(std::chrono::milliseconds(1500));
+    EXPECT_EQ(FormatDateTime(korvel::Now()), "2024-03-16 00:00:00");
+    Manual->Set(KZeroDateTime);
+    EXPECT_EQ(korvel::Now(), KZeroDateTime);
+  }
+  EXPECT_GT(korvel::Now(), Start);
+}
+
+TEST(HarnessTest, ExtraServerStopsAndLeavesNoFolder) {
+  std::string Folder;
+  TDbConfig Config;
+  {
+    TTestServer Server("Extra", "Gecici123");
+    Folder = std::filesystem::path(Server.DataDir()).parent_path().parent_path();
+    Config = Server.DbConfig();
+    EXPECT_EQ(ConnectError(Config), 0u);
+    Server.Stop();
+    EXPECT_EQ(ConnectError(Config), 2002u);
+    EXPECT_TRUE(std::filesystem::exists(Folder));
+  }
+  EXPECT_FALSE(std::filesystem::exists(Folder));
+}
+
+// The sandbox as the demo uses it: a stop signal shuts both servers down and removes their
+// folders; a killed sandbox takes its servers with it.
+TEST(HarnessTest, SandboxServersEndWithTheSandbox) {
+  struct TCase {
+    int Signal;
+    int ExitCode;
+    bool FoldersRemoved;
+  };
+  for (const TCase& Case : {TCase{SIGTERM, 0, true}, TCase{SIGKILL, 128 + SIGKILL, false}}) {
+    TTempDir Work("korvel-sandbox-test-");
+    const std::string EnvFile = Work.Path() + "sandbox.env";
+    TChildProcess Sandbox({KORVEL_SANDBOX, "--products", "20", "--sales", "30", "--env-file",
+                           EnvFile},
+                          Work.Path() + "sandbox.log");
+    for (int I = 0; I < 600 && !std::filesystem::exists(EnvFile); ++I) {
+      ASSERT_FALSE(Sandbox.Wait(std::chrono::milliseconds(100))) << "sandbox ended early";
+    }
+    std::map<std::string, std::string> Env;
+    std::ifstream In(EnvFile);
+    for (std::string Line; std::getline(In, Line);)
+      Env[Line.substr(0, Line.find('='))] = Line.substr(Line.find('=') + 1);
+    ASSERT_EQ(Env.size(), 5u);
+    TDbConfig Local{"127.0.0.1", std::stoi(Env["LOCAL_PORT"]), "korveldb", "root",
+                    Env["DB_PASSWORD"]};
+    TDbConfig Merkez = Local;
+    Merkez.Port = std::stoi(Env["MERKEZ_PORT"]);
+    EXPECT_EQ(TTestConnection(Merkez).Query("SELECT COUNT(*) FROM urunler")[0][0], "20");
+    EXPECT_EQ(TTestConnection(Local).Query("SELECT COUNT(*) FROM satislar")[0][0], "30");
+
+    kill(Sandbox.Pid(), Case.Signal);
+    EXPECT_EQ(Sandbox.Wait(std::chrono::seconds(60)), Case.ExitCode) << Case.Signal;
+    for (const TDbConfig& Config : {Local, Merkez}) {
+      // A killed sandbox's servers die a moment after it: wait until the port refuses.
+      unsigned Error = 0;
+      for (int I = 0; I < 100 && (Error = ConnectError(Config)) != 2002; ++I)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(Error, 2002u) << Case.Signal;
+    }
+    for (const char* Key : {"LOCAL_DATADIR", "MERKEZ_DATADIR"})
+      EXPECT_EQ(!std::filesystem::exists(Env[Key]), Case.FoldersRemoved) << Case.Signal;
+    if (!Case.FoldersRemoved)
+      for (const char* Key : {"LOCAL_DATADIR", "MERKEZ_DATADIR"})
+        std::filesystem::remove_all(std::filesystem::path(Env[Key]).parent_path().parent_path());
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test

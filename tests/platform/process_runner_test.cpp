@@ -1,0 +1,150 @@
+#include "platform/process_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TProcessOptions Shell(const std::string& AScript) {
+  TProcessOptions Options;
+  Options.Args = {"/bin/sh", "-c", AScript};
+  Options.CaptureStdErr = true;
+  Options.CaptureStdOut = true;
+  Options.TimeLimitMs = 20000;
+  return Options;
+}
+
+// True once the process has ended (gone, or a zombie waiting for whoever adopted it).
+bool WaitForGone(int APid) {
+  for (int I = 0; I < 300; ++I) {
+    std::ifstream Stat("/proc/" + std::to_string(APid) + "/stat");
+    std::string Pid, Name, State;
+    if (!(Stat >> Pid >> Name >> State) || State == "Z") return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(ProcessRunner, ReportsExitCodeAndCapturesBothStreams) {
+  struct TCase {
+    std::string Script;
+    TProcessOutcome Outcome;
+    int ExitCode;
+    std::string Out, Err;
+  };
+  const TCase Cases[] = {
+      {"exit 0", TProcessOutcome::poExited, 0, "", ""},
+      {"echo out; echo err >&2; exit 3", TProcessOutcome::poExited, 3, "out\n", "err\n"},
+      {"cat; echo done", TProcessOutcome::poExited, 0, "done\n", ""},  // stdin is empty, not ours
+      {"kill -SEGV $$", TProcessOutcome::poSignaled, 128 + SIGSEGV, "", ""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Script);
+    const TProcessResult Result = RunProcess(Shell(Case.Script));
+    EXPECT_EQ(Result.Outcome, Case.Outcome);
+    EXPECT_EQ(Result.ExitCode, Case.ExitCode);
+    EXPECT_EQ(Result.StdOut, Case.Out);
+    EXPECT_EQ(Result.StdErr, Case.Err);
+  }
+}
+
+TEST(ProcessRunner, PassesArgumentsVerbatimWithoutAShell) {
+  const fs::path Marker = fs::temp_directory_path() / ("korvel-runner-" + std::to_string(getpid()));
+  fs::remove(Marker);
+  const std::vector<std::string> Tricky = {"a b", "$(touch " + Marker.string() + ")", "; touch " + Marker.string(),
+                                           "'\"", "*", "--password=x", ""};
+  TProcessOptions Options;
+  Options.Args = {"/usr/bin/printf", "[%s]\n"};
+  Options.Args.insert(Options.Args.end(), Tricky.begin(), Tricky.end());
+  Options.CaptureStdOut = true;
+  const TProcessResult Result = RunProcess(Options);
+  std::string Expected;
+  for (const std::string& Arg : Tricky) Expected += "[" + Arg + "]\n";
+  EXPECT_EQ(Result.Outcome, TProcessOutcome::poExited);
+  EXPECT_EQ(Result.StdOut, Expected);
+  EXPECT_FALSE(fs::exists(Marker));
+}
+
+TEST(ProcessRunner, StartFailureCarriesTheSystemText) {
+  const fs::path NotExecutable = fs::temp_directory_path() / ("korvel-noexec-" + std::to_string(getpid()));
+  std::ofstream(NotExecutable) << "#!/bin/sh\n";
+  struct TCase {
+    std::string Program, Text;
+  };
+  const TCase Cases[] = {
+      {"/nonexistent/korvel-tool", "No such file or directory"},
+      {NotExecutable.string(), "Permission denied"},
+      {"sh", "No such file or directory"},  // no search path lookup
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Program);
+    TProcessOptions Options;
+    Options.Args = {Case.Program};
+    const TProcessResult Result = RunProcess(Options);
+    EXPECT_EQ(Result.Outcome, TProcessOutcome::poStartFailed);
+    EXPECT_EQ(Result.ErrorText, Case.Text);
+  }
+  fs::remove(NotExecutable);
+}
+
+TEST(ProcessRunner, ChildInheritsOnlyTheThreeStandardHandles) {
+  // A handle opened without close-on-exec, as a library might leave one.
+  const int Leaky = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(Leaky, 3);
+  const TProcessResult Result = RunProcess(Shell("ls /proc/$$/fd"));
+  ::close(Leaky);
+  EXPECT_EQ(Result.StdOut, "0\n1\n2\n");
+}
+
+TEST(ProcessRunner, TimeLimitEndsTheWholeProcessGroup) {
+  struct TCase {
+    std::string Name, Script;
+  };
+  const TCase Cases[] = {
+      {"polite", "sleep 30 & echo $!; wait"},
+      // Ignoring the polite request is inherited by the sleeper: only the hard kill ends them.
+      {"stubborn", "trap '' TERM; sleep 30 & echo $!; wait; wait"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TProcessOptions Options = Shell(Case.Script);
+    Options.TimeLimitMs = 300;
+    Options.GraceMs = 300;
+    const auto Start = std::chrono::steady_clock::now();
+    const TProcessResult Result = RunProcess(Options);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);
+    EXPECT_EQ(Result.Outcome, TProcessOutcome::poTimedOut);
+    ASSERT_FALSE(Result.StdOut.empty());
+    EXPECT_TRUE(WaitForGone(std::stoi(Result.StdOut))) << "the sleeper outlived the limit";
+  }
+}
+
+TEST(ProcessRunner, DetachedChildRunsOnAfterTheCallReturns) {
+  const fs::path Marker = fs::temp_directory_path() / ("korvel-detached-" + std::to_string(getpid()));
+  fs::remove(Marker);
+  TProcessOptions Options;
+  Options.Args = {"/bin/sh", "-c", "sleep 0.2; echo x > '" + Marker.string() + "'"};
+  Options.Detach = true;
+  const TProcessResult Result = RunProcess(Options);
+  EXPECT_EQ(Result.Outcome, TProcessOutcome::poStarted);
+  EXPECT_GT(Result.Pid, 0);
+  EXPECT_FALSE(fs::exists(Marker));
+  EXPECT_TRUE(WaitForGone(Result.Pid));
+  EXPECT_TRUE(fs::exists(Marker));
+  fs::remove(Marker);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,89 @@
+#pragma once
+// A throwaway MariaDB server with the korveldb schema, in its own folder under /tmp, on a free
+// loopback port, with a root password. It never touches a system server or its ports.
+
+#include "config/app_config.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "support/test_connection.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel::test {
+
+// The file with the CREATE TABLE statements of urunler and satislar.
+std::string SchemaPath();
+
+class TTestServer {
+  // Lets StartAll build servers that are not started yet, and nobody else.
+  struct TDeferred {
+    explicit TDeferred() = default;
+  };
+
+ public:
+  // Starts one server with an empty schema; throws std::runtime_error with the server's log.
+  TTestServer(std::string AName, std::string APassword);
+  // Starts one server per name side by side: faster than one after the other.
+  static std::vector<std::unique_ptr<TTestServer>> StartAll(const std::vector<std::string>& ANames,
+                                                            const std::string& APassword);
+  TTestServer(TDeferred, std::string AName, std::string APassword);
+  // Stops the server and removes its folder.
+  ~TTestServer();
+  TTestServer(const TTestServer&) = delete;
+  TTestServer& operator=(const TTestServer&) = delete;
+
+  const std::string& Name() const { return FName; }
+  int Port() const { return FPort; }
+  const std::string& Password() const { return FPassword; }
+  // 127.0.0.1, the port, korveldb, root and the password.
+  TDbConfig DbConfig() const;
+  // The server's data folder (ends with '/').
+  std::string DataDir() const;
+
+  // Statements and queries on one kept connection to korveldb; errors are TTestDbError
+  // (a std::runtime_error) with the server's message.
+  void Exec(const std::string& ASql);
+  TRows Query(const std::string& ASql);
+  // First column of the first row; "" for NULL or no row.
+  std::string Scalar(const std::string& ASql);
+  // The CHECKSUM TABLE value of ATable; "" when the table does not exist.
+  std::string Checksum(const std::string& ATable);
+  // Drops urunler and satislar and creates them again, empty.
+  void ResetSchema();
+  // A counter of SHOW GLOBAL STATUS, e.g. "Com_replace".
+  std::int64_t StatusCounter(const std::string& AName);
+
+  // Shuts the server down cleanly; afterwards its port refuses connections. The folder stays
+  // until destruction.
+  void Stop();
+  // Asks the server to shut down without waiting; Stop or destruction waits for it.
+  void BeginStop();
+
+ private:
+  std::string FName;
+  std::string FPassword;
+  int FPort = 0;
+  int FOwnerPid;
+  TTempDir FFolder;  // declared first: removed after the server is gone
+  std::optional<TChildProcess> FInstall;
+  std::optional<TChildProcess> FServer;
+  std::mutex FClientLock;
+  std::optional<TTestConnection> FClient;
+
+  void BeginInstall();
+  void FinishInstall();
+  void BeginStart();
+  // False when another program took the port first; throws on any other failure.
+  bool FinishStart();
+  void Setup();
+  std::vector<std::string> CommonOptions() const;
+  std::string LogTail(const std::string& AFile) const;
+  TTestConnection& Client();
+};
+
+}  // namespace korvel::test

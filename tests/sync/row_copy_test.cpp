@@ -1,0 +1,161 @@
+#include "db/db_connection.h"
+#include "db/db_error.h"
+#include "support/free_port.h"
+#include "support/test_servers.h"
+#include "sync/row_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LocalServer;
+using test::MerkezServer;
+
+const char* const KEveryFamilyTable =
+    "CREATE OR REPLACE TABLE kopya_deneme (id INT PRIMARY KEY, ad VARCHAR(200), aciklama TEXT, "
+    "kod CHAR(4), tur ENUM('a','b''c'), bayrak TINYINT(1), sayi BIGINT, isaretsiz BIGINT UNSIGNED, "
+    "fiyat DECIMAL(65,30), oran DOUBLE, kucuk FLOAT, yil YEAR, gun DATE, saat TIME, an DATETIME, "
+    "damga TIMESTAMP NULL DEFAULT NULL, ham VARBINARY(300), blob_ BLOB, sabit BINARY(3), bit_ BIT(10), "
+    "sekil GEOMETRY NULL, veri JSON) CHARSET=utf8mb4";
+
+std::string AllBytesHex() {
+  std::string Hex;
+  static constexpr char KDigits[] = "0123456789ABCDEF";
+  for (int Byte = 0; Byte < 256; ++Byte) {
+    Hex += KDigits[Byte >> 4];
+    Hex += KDigits[Byte & 15];
+  }
+  return Hex;
+}
+
+std::string Checksum(TDbConnection& ADb, const std::string& ATable) {
+  TDbResult Result = ADb.Open("CHECKSUM TABLE " + ATable, TResultMode::rmBuffered);
+  return Result.AsString(1);
+}
+
+std::int64_t Scalar(TDbConnection& ADb, const std::string& ASql) {
+  return ADb.Open(ASql, TResultMode::rmBuffered).AsInteger(0);
+}
+
+class RowCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSource.Connect();
+    FTarget.Connect();
+  }
+  // Fills kopya_sayi on the source with ARows rows and creates it empty on the target.
+  void MakeNumberedRows(int ARows) {
+    for (TDbConnection* Db : {&FSource, &FTarget})
+      Db->Execute("CREATE OR REPLACE TABLE kopya_sayi (id INT PRIMARY KEY, ad VARCHAR(20)) CHARSET=utf8mb4");
+    if (ARows > 0)
+      FSource.Execute("INSERT INTO kopya_sayi SELECT seq, CONCAT('satir ', seq) FROM seq_1_to_" +
+                      std::to_string(ARows));
+  }
+
+  TDbConnection FSource{LocalServer().DbConfig()};
+  TDbConnection FTarget{MerkezServer().DbConfig()};
+};
+
+TEST_F(RowCopy, EveryColumnFamilyArrivesUnchangedInBothQuotingModes) {
+  for (const char* Mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+    SCOPED_TRACE(Mode);
+    FSource.Execute(KEveryFamilyTable);
+    TDbConnection Target(MerkezServer().DbConfig());
+    Target.Connect();
+    Target.Execute(KEveryFamilyTable);
+    Target.Execute(std::string("SET SESSION sql_mode = CONCAT(@@sql_mode, ',") + Mode + "')");
+    FSource.Execute(
+        "INSERT INTO kopya_deneme VALUES "
+        "(1, 'It''s a \\\\', CONCAT('tırnak '' \" ve NUL ', CHAR(0), ' son\\\\'), 'ĞÜŞ', 'b''c', 1, "
+        "-9223372036854775808, 18446744073709551615, "
+        "-99999999999999999999999999999999999.999999999999999999999999999999, 1.7976931348623157e308, "
+        "-3.40282e38, 2155, '9999-12-31', '-838:59:59', '1000-01-01 00:00:00', '2038-01-19 03:14:07', "
+        "X'" + AllBytesHex() + "', X'00275C220A', X'5C0027', b'1111111111', ST_GeomFromText('POINT(1 2)'), "
+        "'{\"emoji\": \"😀\", \"kaçış\": \"\\\\\\\\\"}'), "
+        "(2, '', '😀 Şişli 🍞', '', 'a', 0, 0, 0, "
+        "99999999999999999999999999999999999.999999999999999999999999999999, -2.2250738585072014e-308, "
+        "0, 1901, '1000-01-01', '838:59:59', '9999-12-31 23:59:59', NULL, X'', X'', X'000000', b'0', "
+        "NULL, '[]'), "
+        "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, NULL, NULL, NULL, NULL, NULL)");
+
+    TDbResult Source = FSource.Open("SELECT * FROM kopya_deneme");
+    EXPECT_EQ(CopyRows(Target, "kopya_deneme", Source, [] { return false; }), 3);
+    Source.Close();
+    EXPECT_EQ(Checksum(Target, "kopya_deneme"), Checksum(FSource, "kopya_deneme"));
+    TDbResult Bytes = Target.Open("SELECT HEX(ham), LENGTH(aciklama) FROM kopya_deneme WHERE id = 1",
+                                  TResultMode::rmBuffered);
+    EXPECT_EQ(Bytes.AsString(0), AllBytesHex());
+    EXPECT_EQ(Bytes.AsInteger(1), Scalar(FSource, "SELECT LENGTH(aciklama) FROM kopya_deneme WHERE id = 1"));
+  }
+}
+
+TEST_F(RowCopy, RowsTravelInStatementsOfAtMostAHundred) {
+  struct TCase {
+    int Rows;
+    std::int64_t Statements;
+  } Cases[] = {{250, 3}, {100, 1}, {1, 1}, {0, 0}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Rows);
+    MakeNumberedRows(Case.Rows);
+    const std::int64_t Before = MerkezServer().StatusCounter("Com_replace");
+    TDbResult Source = FSource.Open("SELECT * FROM kopya_sayi ORDER BY id");
+    EXPECT_EQ(CopyRows(FTarget, "kopya_sayi", Source, [] { return false; }), Case.Rows);
+    EXPECT_EQ(MerkezServer().StatusCounter("Com_replace") - Before, Case.Statements);
+    EXPECT_EQ(Scalar(FTarget, "SELECT COUNT(*) FROM kopya_sayi"), Case.Rows);
+  }
+}
+
+TEST_F(RowCopy, AStopDuringTheFirstStatementEndsTheCopyAfterIt) {
+  MakeNumberedRows(1000);
+  // Another session holds the target table, so the first statement waits until the stop is asked.
+  TDbConnection Holder(MerkezServer().DbConfig());
+  Holder.Connect();
+  Holder.Execute("LOCK TABLES kopya_sayi WRITE");
+
+  std::atomic<bool> Stop{false};
+  std::int32_t Written = -1;
+  std::thread Copy([&] {
+    TDbResult Source = FSource.Open("SELECT * FROM kopya_sayi ORDER BY id");
+    Written = CopyRows(FTarget, "kopya_sayi", Source, [&] { return Stop.load(); });
+  });
+  const auto Deadline = std::chrono::steady_clock::now() + 20s;
+  bool Waiting = false;
+  while (!Waiting && std::chrono::steady_clock::now() < Deadline) {
+    Waiting = Scalar(Holder, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'REPLACE INTO%'") > 0;
+    std::this_thread::sleep_for(5ms);
+  }
+  Stop = true;
+  Holder.Execute("UNLOCK TABLES");
+  Copy.join();
+  ASSERT_TRUE(Waiting) << "the first statement never waited";
+
+  EXPECT_EQ(Written, 100);
+  EXPECT_EQ(Scalar(FTarget, "SELECT COUNT(*) FROM kopya_sayi"), 100);
+  EXPECT_EQ(Scalar(FTarget, "SELECT MAX(id) FROM kopya_sayi"), 100);
+}
+
+TEST_F(RowCopy, ASourceColumnTheTargetLacksFailsTheFirstStatement) {
+  MakeNumberedRows(150);
+  FTarget.Execute("ALTER TABLE kopya_sayi DROP COLUMN ad");
+  TDbResult Source = FSource.Open("SELECT * FROM kopya_sayi");
+  try {
+    CopyRows(FTarget, "kopya_sayi", Source, [] { return false; });
+    ADD_FAILURE() << "the copy succeeded";
+  } catch (const TDbError& E) {
+    EXPECT_NE(std::string(E.what()).find("ad"), std::string::npos) << E.what();
+  }
+  Source.Close();
+  EXPECT_EQ(Scalar(FTarget, "SELECT COUNT(*) FROM kopya_sayi"), 0);
+  // The target connection is still in step for the next statement.
+  EXPECT_EQ(Scalar(FTarget, "SELECT 1"), 1);
+}
+
+}  // namespace
+}  // namespace korvel
