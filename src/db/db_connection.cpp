@@ -86,7 +86,16 @@ TDbResult TDbConnection::Open(std::string_view ASql, TResultMode AMode) {
     if (mysql_errno(Handle) != 0) Fail();
     throw TDbError(0, "Sorgu sonuç kümesi döndürmedi");
   }
-  return TDbResult(Handle, Result);
+  return TDbResult(Handle, Result, AMode == TResultMode::rmStreamed);
+}
+
+void TDbConnection::Abandon(TDbResult& AResult) noexcept {
+  const bool Cut = FHandle && AResult.FConnection == FHandle.get() && AResult.FStreamed &&
+                   AResult.FResult && !AResult.Eof();
+  // Once the socket is shut down, freeing the result ends at the first failed read.
+  if (Cut) mariadb_cancel(FHandle.get());
+  AResult.Close();
+  if (Cut) Disconnect();
 }
 
 std::string TDbConnection::EscapeString(std::string_view AText) const {

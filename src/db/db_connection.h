@@ -39,6 +39,10 @@ class TDbConnection {
   void Execute(std::string_view ASql);
   // Runs a statement with a result set.
   TDbResult Open(std::string_view ASql, TResultMode AMode = TResultMode::rmStreamed);
+  // Ends AResult, a result of this connection. Freeing a streamed result before its last row
+  // would read all the remaining rows from the server; here the connection is cut instead and
+  // closed, so the next Connect opens it afresh. A finished or buffered result is simply freed.
+  void Abandon(TDbResult& AResult) noexcept;
 
   // Split form of Execute: sends the statement and returns at once, so the caller can do other
   // work while the server runs it; ReadResult waits for its outcome (throws on failure).

@@ -80,8 +80,8 @@ void TDbResult::TResultFree::operator()(st_mysql_res* AResult) const noexcept {
   mysql_free_result(AResult);
 }
 
-TDbResult::TDbResult(st_mysql* AConnection, st_mysql_res* AResult)
-    : FConnection(AConnection), FResult(AResult) {
+TDbResult::TDbResult(st_mysql* AConnection, st_mysql_res* AResult, bool AStreamed)
+    : FConnection(AConnection), FResult(AResult), FStreamed(AStreamed) {
   const unsigned Count = mysql_num_fields(AResult);
   const MYSQL_FIELD* Fields = mysql_fetch_fields(AResult);
   FFields.reserve(Count);

@@ -72,7 +72,7 @@ class TDbResult {
 
  private:
   friend class TDbConnection;
-  TDbResult(st_mysql* AConnection, st_mysql_res* AResult);
+  TDbResult(st_mysql* AConnection, st_mysql_res* AResult, bool AStreamed);
   void Fetch();
 
   struct TResultFree {
@@ -85,6 +85,7 @@ class TDbResult {
   char** FRow = nullptr;
   unsigned long* FLengths = nullptr;
   bool FEmpty = true;
+  bool FStreamed = false;
 };
 
 // Which literal family a column of the given type code, flags and character set belongs to.

@@ -80,7 +80,11 @@ class TSyncEngine {
   // Sends the unsent Local sales to Merkez and marks the rows written; returns their number, or -1
   // when there was nothing to send.
   std::int32_t PushSatislar();
-  std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbResult& ASource);
+  // Copies ASource (a streamed result of ASourceConn) into ATable on ATarget. When the copy ends
+  // before the source's last row, by a stop or an error, the source connection is cut rather than
+  // made to read the rest of a possibly huge table; the next pass or manual copy reconnects.
+  std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbConnection& ASourceConn,
+                        TDbResult& ASource);
   bool ManualCopy(const std::function<void()>& ACopy);
 
   // Scheduled backup hook, run every cycle of the loop: the day's two dumps of the branch database.

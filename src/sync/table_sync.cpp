@@ -50,8 +50,17 @@ const TSyncDirection KSatislarPull{
     "Local satislar tablosu bos, tum veriler aliniyor...", "Satışlar alındı: {} kayıt"};
 }  // namespace
 
-std::int32_t TSyncEngine::CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbResult& ASource) {
-  return korvel::CopyRows(ATarget, ATable, ASource, [this] { return StopRequested(); }, KCopyBatchSize);
+std::int32_t TSyncEngine::CopyRows(TDbConnection& ATarget, const std::string& ATable,
+                                   TDbConnection& ASourceConn, TDbResult& ASource) {
+  std::int32_t Written = 0;
+  try {
+    Written = korvel::CopyRows(ATarget, ATable, ASource, [this] { return StopRequested(); }, KCopyBatchSize);
+  } catch (...) {
+    ASourceConn.Abandon(ASource);
+    throw;
+  }
+  ASourceConn.Abandon(ASource);
+  return Written;
 }
 
 void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource,
@@ -66,7 +75,7 @@ void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection&
                               ? BindParams(ADirection.ChangedSql, {{"lastSync", ALastSync}})
                               : std::string(ADirection.AllSql);
   TDbResult Source = ASource.Open(Sql);
-  const std::int32_t Written = CopyRows(ADestination, ADirection.Table, Source);
+  const std::int32_t Written = CopyRows(ADestination, ADirection.Table, ASource, Source);
   Logger().Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
 }
 
@@ -141,7 +150,7 @@ bool TSyncEngine::ManualCopy(const std::function<void()>& ACopy) {
 bool TSyncEngine::ManualSyncUrunlerFromMerkez() {
   return ManualCopy([this] {
     TDbResult Source = FMerkezConn->Open("SELECT * FROM urunler");
-    const std::int32_t Written = CopyRows(*FLocalConn, "urunler", Source);
+    const std::int32_t Written = CopyRows(*FLocalConn, "urunler", *FMerkezConn, Source);
     Logger().Success(fmt::format("Manuel sync: {} ürün merkezden alındı", Written));
   });
 }
@@ -149,7 +158,7 @@ bool TSyncEngine::ManualSyncUrunlerFromMerkez() {
 bool TSyncEngine::ManualSyncUrunlerToMerkez() {
   return ManualCopy([this] {
     TDbResult Source = FLocalConn->Open("SELECT * FROM urunler");
-    const std::int32_t Written = CopyRows(*FMerkezConn, "urunler", Source);
+    const std::int32_t Written = CopyRows(*FMerkezConn, "urunler", *FLocalConn, Source);
     Logger().Success(fmt::format("Manuel sync: {} ürün merkeze gönderildi", Written));
   });
 }
@@ -158,7 +167,7 @@ bool TSyncEngine::ManualSyncSatislarFromMerkez() {
   return ManualCopy([this] {
     TDbResult Source =
         FMerkezConn->Open("SELECT * FROM satislar WHERE tarih >= DATE_SUB(NOW(), INTERVAL 7 DAY)");
-    const std::int32_t Written = CopyRows(*FLocalConn, "satislar", Source);
+    const std::int32_t Written = CopyRows(*FLocalConn, "satislar", *FMerkezConn, Source);
     Logger().Success(fmt::format("Manuel sync: {} satış merkezden alındı", Written));
   });
 }

@@ -116,6 +116,47 @@ TEST(DbConnection, AConnectionTheServerDroppedReportsItselfClosedAndConnectsAgai
   EXPECT_EQ(Db.Open("SELECT 1", TResultMode::rmBuffered).AsInteger(0), 1);
 }
 
+// Freeing a streamed result reads its remaining rows; abandoning one that is not at its end cuts
+// the connection instead, and only then.
+TEST(DbConnection, AbandoningAnUnfinishedStreamCutsTheConnectionInsteadOfReadingTheRest) {
+  TDbConnection Monitor(LocalServer().DbConfig());
+  Monitor.Connect();
+  auto BytesSent = [&] {
+    return Monitor.Open("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                        "WHERE VARIABLE_NAME = 'BYTES_SENT'",
+                        TResultMode::rmBuffered)
+        .AsInteger(0);
+  };
+  constexpr std::int64_t KStreamBytes = 400'000'000;  // what reading it to the end would send
+  const std::string Big = "SELECT seq, REPEAT('x', 400) FROM seq_1_to_1000000";
+  const std::string Small = "SELECT seq FROM seq_1_to_3";
+  struct TCase {
+    const char* Name;
+    const std::string& Sql;
+    TResultMode Mode;
+    int RowsRead;
+    bool StaysConnected;
+  } Cases[] = {
+      {"unfinished stream", Big, TResultMode::rmStreamed, 2, false},
+      {"finished stream", Small, TResultMode::rmStreamed, 3, true},
+      {"buffered", Small, TResultMode::rmBuffered, 1, true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TDbConnection Db(LocalServer().DbConfig());
+    Db.Connect();
+    const std::int64_t Before = BytesSent();
+    TDbResult Result = Db.Open(Case.Sql, Case.Mode);
+    for (int I = 0; I < Case.RowsRead; ++I) Result.Next();
+    Db.Abandon(Result);
+    EXPECT_TRUE(Result.Eof());
+    EXPECT_EQ(Db.Connected(), Case.StaysConnected);
+    EXPECT_LT(BytesSent() - Before, KStreamBytes / 4);
+    Db.Connect();
+    EXPECT_EQ(Db.Open("SELECT 5", TResultMode::rmBuffered).AsInteger(0), 5);
+  }
+}
+
 TEST(DbConnection, TextTravelsAsFourByteUtf8) {
   TDbConnection Db(LocalServer().DbConfig());
   Db.Connect();

@@ -280,6 +280,24 @@ TEST_F(SyncPass, TheClockCheckWarnsFromAMinuteOfDifference) {
   }
 }
 
+TEST_F(SyncPass, AManualCopyThatFailsPartWayKeepsWhatWasWrittenAndTheNextOneReconnects) {
+  test::AddUrunler(FMerkez, 1, 450, "2024-01-01 10:00:00");
+  FLocal.Execute("ALTER TABLE urunler ADD CONSTRAINT kisit_deneme CHECK (barkod <> '869150')");
+  TSyncEngine Engine;
+
+  EXPECT_FALSE(Engine.ManualSyncUrunlerFromMerkez());
+  EXPECT_TRUE(FLog.Has("Manuel sync hatası: "));
+  EXPECT_EQ(test::Count(FLocal, "urunler"), 100);
+
+  FLocal.Execute("ALTER TABLE urunler DROP CONSTRAINT kisit_deneme");
+  FLog.Clear();
+  EXPECT_TRUE(Engine.ManualSyncUrunlerFromMerkez());
+  // The failed copy's source was cut with rows still unread, so Merkez is connected afresh.
+  EXPECT_TRUE(FLog.Has("Merkez DB bağlantısı açılıyor: "));
+  EXPECT_TRUE(FLog.Has("Manuel sync: 450 ürün merkezden alındı"));
+  EXPECT_EQ(test::Checksum(FLocal, "urunler"), test::Checksum(FMerkez, "urunler"));
+}
+
 TEST_F(SyncPass, ManualCopiesIgnoreDirectionsAndState) {
   test::AddUrunler(FMerkez, 1, 3, "2024-01-01 10:00:00");
   test::AddUrunler(FLocal, 4, 5, "2024-01-01 10:00:00");
