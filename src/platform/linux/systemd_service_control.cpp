@@ -1,11 +1,11 @@
 #include "platform/linux/systemd_service_control.h"
 
 #include "platform/app_dir.h"
+#include "platform/atomic_file.h"
 
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -23,25 +23,6 @@ std::string Trim(std::string AText) {
   if (First == std::string::npos) return {};
   const auto Last = AText.find_last_not_of(" \t\r\n");
   return AText.substr(First, Last - First + 1);
-}
-
-// Writes the whole text beside the target and renames it over, so a reader never meets half a unit.
-void WriteFileAtomically(const fs::path& APath, const std::string& AText) {
-  const fs::path Temp = APath.string() + ".tmp";
-  {
-    std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-    if (!Out) throw std::system_error(errno, std::generic_category(), "cannot create " + Temp.string());
-    Out << AText;
-    Out.flush();
-    if (!Out) {
-      std::error_code Ignored;
-      fs::remove(Temp, Ignored);
-      throw std::system_error(errno, std::generic_category(), "cannot write " + Temp.string());
-    }
-  }
-  fs::permissions(Temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::others_read);
-  fs::rename(Temp, APath);
 }
 
 }  // namespace
@@ -113,7 +94,7 @@ void TSystemdServiceControl::Install(const std::string& AExecutablePath) {
     RunChange({FOptions.ExecutablePath, "--install"});
     return;
   }
-  WriteFileAtomically(UnitPath(), SystemdUnitText(FOptions.Identity, AExecutablePath));
+  WriteFileAtomically(UnitPath(), SystemdUnitText(FOptions.Identity, AExecutablePath), 0644);
   RunChange({"systemctl", "daemon-reload"});
   RunChange({"systemctl", "enable", FOptions.Identity.Name});
 }
