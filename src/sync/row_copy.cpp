@@ -1,6 +1,6 @@
 #include "sync/row_copy.h"
 
-#include "sync/sql_literal.h"
+#include "db/sql_literal.h"
 
 #include <utility>
 

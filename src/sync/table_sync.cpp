@@ -5,7 +5,7 @@
 #include "db/db_params.h"
 #include "logging/logger.h"
 #include "sync/row_copy.h"
-#include "sync/sql_literal.h"
+#include "db/sql_literal.h"
 
 #include <fmt/format.h>
 

@@ -1,20 +1,13 @@
 #pragma once
 // The service control on systemd: a unit file in the unit folder and systemctl commands.
 
+#include "platform/linux/systemd_unit.h"
 #include "platform/service_control.h"
 
 #include <memory>
 #include <string>
 
 namespace korvel {
-
-// The executable of a unit's command line, quoted so systemd reads back exactly APath (blanks,
-// '%' specifiers and '$' signs included). Throws std::invalid_argument for a path systemd refuses
-// to run: one that is not absolute or holds quotes, backslashes or control characters.
-std::string QuoteExecutableForSystemd(const std::string& APath);
-
-// The unit file text that runs AExecutablePath with "/service" as a notify service.
-std::string SystemdUnitText(const TServiceIdentity& AIdentity, const std::string& AExecutablePath);
 
 class TSystemdServiceControl final : public TServiceControl {
  public:

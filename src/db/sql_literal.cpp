@@ -1,4 +1,4 @@
-#include "sync/sql_literal.h"
+#include "db/sql_literal.h"
 
 #include "db/db_error.h"
 

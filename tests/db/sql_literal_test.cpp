@@ -2,7 +2,7 @@
 #include "db/db_error.h"
 #include "support/free_port.h"
 #include "support/test_servers.h"
-#include "sync/sql_literal.h"
+#include "db/sql_literal.h"
 
 #include <gtest/gtest.h>
 
