@@ -46,7 +46,10 @@ void TDbConnection::Connect() {
   FHandle = std::move(Handle);
 }
 
-void TDbConnection::Disconnect() noexcept { FHandle.reset(); }
+void TDbConnection::Disconnect() noexcept {
+  FHandle.reset();
+  FMaxAllowedPacket = 0;
+}
 
 st_mysql* TDbConnection::RequireHandle() const {
   if (!FHandle) throw TDbError(CR_SERVER_GONE_ERROR, "Veritabanı bağlantısı açık değil");
@@ -118,5 +121,15 @@ void TDbConnection::AppendEscaped(std::string& ATarget, std::string_view AText) 
 }
 
 std::string TDbConnection::ServerVersion() const { return mysql_get_server_info(RequireHandle()); }
+
+std::size_t TDbConnection::MaxAllowedPacket() {
+  if (FMaxAllowedPacket == 0) {
+    TDbResult Result = Open("SELECT @@max_allowed_packet", TResultMode::rmBuffered);
+    const std::int64_t Value = Result.Eof() ? 0 : Result.AsInteger(0);
+    if (Value <= 0) throw TDbError(0, "Sunucunun max_allowed_packet değeri okunamadı");
+    FMaxAllowedPacket = std::size_t(Value);
+  }
+  return FMaxAllowedPacket;
+}
 
 }  // namespace korvel

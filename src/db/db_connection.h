@@ -57,6 +57,10 @@ class TDbConnection {
 
   std::string ServerVersion() const;
 
+  // The server's max_allowed_packet: the largest statement it takes. Read once per opened
+  // connection, on the first call; not while a sent statement's outcome is unread.
+  std::size_t MaxAllowedPacket();
+
  private:
   st_mysql* RequireHandle() const;
   // Raises the connection's last error, first dropping the connection when the server is gone.
@@ -68,6 +72,7 @@ class TDbConnection {
 
   TDbConfig FConfig;
   std::unique_ptr<st_mysql, THandleClose> FHandle;  // set only while connected
+  std::size_t FMaxAllowedPacket = 0;                 // 0: not read on this connection yet
 };
 
 }  // namespace korvel

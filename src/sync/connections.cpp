@@ -8,16 +8,20 @@
 
 namespace korvel {
 
+std::unique_ptr<TDbConnection> TSyncEngine::CreateConnection(const TDbConfig& ADbConfig) {
+  return std::make_unique<TDbConnection>(ADbConfig);
+}
+
 bool TSyncEngine::ConnectDatabases() {
   SetStatus(TSyncStatus::ssConnecting, "Veritabanlarina baglaniliyor...");
   try {
     const TAppConfig Current = Config();
-    if (!FLocalConn) FLocalConn = std::make_unique<TDbConnection>(Current.Local);
+    if (!FLocalConn) FLocalConn = CreateConnection(Current.Local);
     if (!FLocalConn->Connected()) {
       Logger().Info("Local DB bağlantısı açılıyor: " + DbConfigToText(Current.Local));
       FLocalConn->Connect();
     }
-    if (!FMerkezConn) FMerkezConn = std::make_unique<TDbConnection>(Current.Merkez);
+    if (!FMerkezConn) FMerkezConn = CreateConnection(Current.Merkez);
     if (!FMerkezConn->Connected()) {
       Logger().Info("Merkez DB bağlantısı açılıyor: " + DbConfigToText(Current.Merkez));
       FMerkezConn->Connect();
@@ -35,14 +39,15 @@ bool TSyncEngine::ConnectDatabases() {
 void TSyncEngine::DisconnectDatabases() noexcept {
   FLocalConn.reset();  // closing never raises
   FMerkezConn.reset();
+  FChangeIndexChecked.clear();
 }
 
 bool TSyncEngine::TestConnection(const TDbConfig& ADbConfig, std::string& AVersion) {
   AVersion.clear();
   try {
-    TDbConnection Connection(ADbConfig);
-    Connection.Connect();
-    TDbResult Result = Connection.Open("SELECT VERSION() as ver", TResultMode::rmBuffered);
+    std::unique_ptr<TDbConnection> Connection = CreateConnection(ADbConfig);
+    Connection->Connect();
+    TDbResult Result = Connection->Open("SELECT VERSION() as ver", TResultMode::rmBuffered);
     if (!Result.Eof()) AVersion = Result.AsString(Result.FieldIndex("ver"));
     return true;
   } catch (...) {

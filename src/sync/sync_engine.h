@@ -12,12 +12,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 namespace korvel {
 
 struct TSyncDirection;
+class TRowCopy;
 
 enum class TSyncStatus : std::uint8_t { ssIdle = 0, ssConnecting = 1, ssSyncing = 2, ssError = 3, ssStopped = 4 };
 
@@ -68,7 +70,8 @@ class TSyncEngine {
   // Compares the central clock with the PC's and returns the central one.
   TDateTime CheckServerClock();
 
-  // Connections.
+  // Connections. Every connection the engine opens is built here, with the same settings.
+  static std::unique_ptr<TDbConnection> CreateConnection(const TDbConfig& ADbConfig);
   bool ConnectDatabases();
   void DisconnectDatabases() noexcept;
 
@@ -85,6 +88,9 @@ class TSyncEngine {
   // made to read the rest of a possibly huge table; the next pass or manual copy reconnects.
   std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbConnection& ASourceConn,
                         TDbResult& ASource);
+  static void SpreadCopy(TRowCopy& ACopy, const TDbConnection& ATarget);
+  // Warns once per connection and table when the incremental selection has no index to use.
+  void CheckChangeIndex(TDbConnection& ASource, const std::string& ATable);
   bool ManualCopy(const std::function<void()>& ACopy);
 
   // Scheduled backup hook, run every cycle of the loop: the day's two dumps of the branch database.
@@ -99,6 +105,7 @@ class TSyncEngine {
   TAppConfig FConfig;
   std::unique_ptr<TDbConnection> FLocalConn;
   std::unique_ptr<TDbConnection> FMerkezConn;
+  std::set<std::string> FChangeIndexChecked;  // "Local:urunler"...; forgotten with the pair
   TManualResetEvent FStopEvent;
   std::atomic<bool> FTerminated{false};
   std::atomic<TSyncStatus> FStatus{TSyncStatus::ssIdle};
