@@ -145,8 +145,9 @@ std::vector<std::string> TTestServer::CommonOptions() const {
       "--no-defaults",
       "--datadir=" + FFolder.Path() + "data",
       "--innodb-buffer-pool-size=128M",
-      "--innodb-log-file-size=32M",
   };
+  // A smaller redo log is quicker to create; at server defaults it keeps the default size.
+  if (FDurability == TDurability::duRelaxed) Options.push_back("--innodb-log-file-size=32M");
   if (RunningAsRoot()) Options.insert(Options.begin() + 1, "--user=root");
   return Options;
 }
