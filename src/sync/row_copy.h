@@ -27,9 +27,10 @@ using TStopPredicate = std::function<bool()>;
 using TConnectionOpener = std::function<std::unique_ptr<TDbConnection>()>;
 
 inline constexpr int KCopyBatchSize = 100;
-// Connections a long copy writes through, its own included. On a durable server two cut the
-// time of a long copy by about a quarter; more share no further flushes (see bench/README.md).
-inline constexpr int KCopyLanes = 2;
+// Connections a long copy writes through, its own included. On a durable server each commit
+// waits for a log flush; six statements at a time share them well enough to take a long copy
+// below the dump tool's pipe, and eight were no better (see bench/README.md).
+inline constexpr int KCopyLanes = 6;
 // Statements a copy runs over its own connection before it opens more: a small copy (most
 // incremental passes) never pays for a connect, and an error or a stop early in a copy meets
 // one statement in flight, not several.

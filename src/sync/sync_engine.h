@@ -88,7 +88,9 @@ class TSyncEngine {
   // made to read the rest of a possibly huge table; the next pass or manual copy reconnects.
   std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbConnection& ASourceConn,
                         TDbResult& ASource);
-  static void SpreadCopy(TRowCopy& ACopy, const TDbConnection& ATarget);
+  // Runs ACopy into ATarget the same way.
+  static std::int32_t RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
+                              TDbResult& ASource);
   // Warns once per connection and table when the incremental selection has no index to use.
   void CheckChangeIndex(TDbConnection& ASource, const std::string& ATable);
   bool ManualCopy(const std::function<void()>& ACopy);

@@ -50,29 +50,29 @@ const TSyncDirection KSatislarPull{
     "Local satislar tablosu bos, tum veriler aliniyor...", "Satışlar alındı: {} kayıt"};
 }  // namespace
 
-// The copy may open more connections to the target, built like the pair, so that a long copy
-// runs its statements side by side.
-void TSyncEngine::SpreadCopy(TRowCopy& ACopy, const TDbConnection& ATarget) {
+std::int32_t TSyncEngine::RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
+                                  TDbResult& ASource) {
+  // A long copy runs its statements side by side over more connections, built like the pair.
   ACopy.SpreadOver([Config = ATarget.Config()] {
     std::unique_ptr<TDbConnection> Connection = CreateConnection(Config);
     Connection->Connect();
     return Connection;
   });
-}
-
-std::int32_t TSyncEngine::CopyRows(TDbConnection& ATarget, const std::string& ATable,
-                                   TDbConnection& ASourceConn, TDbResult& ASource) {
   std::int32_t Written = 0;
   try {
-    TRowCopy Copy(ATarget, ATable, ASource, [this] { return StopRequested(); });
-    SpreadCopy(Copy, ATarget);
-    Written = Copy.Run();
+    Written = ACopy.Run();
   } catch (...) {
     ASourceConn.Abandon(ASource);
     throw;
   }
   ASourceConn.Abandon(ASource);
   return Written;
+}
+
+std::int32_t TSyncEngine::CopyRows(TDbConnection& ATarget, const std::string& ATable,
+                                   TDbConnection& ASourceConn, TDbResult& ASource) {
+  TRowCopy Copy(ATarget, ATable, ASource, [this] { return StopRequested(); });
+  return RunCopy(Copy, ATarget, ASourceConn, ASource);
 }
 
 void TSyncEngine::CheckChangeIndex(TDbConnection& ASource, const std::string& ATable) {
@@ -144,18 +144,11 @@ std::int32_t TSyncEngine::PushSatislar() {
     // when a stop ends the copy early.
     TRowCopy Copy(*FMerkezConn, "satislar", Source, [this] { return StopRequested(); });
     Copy.CollectKeys("id");
-    SpreadCopy(Copy, *FMerkezConn);
-    try {
-      Written = Copy.Run();
-    } catch (...) {
-      FLocalConn->Abandon(Source);
-      throw;
-    }
-    // A stop leaves unsent rows unread: Local is cut rather than made to read them.
-    FLocalConn->Abandon(Source);
+    Written = RunCopy(Copy, *FMerkezConn, *FLocalConn, Source);
     Ids = Copy.WrittenKeys();
   }
 
+  // A copy that ended early cut Local's stream; the marking needs Local back.
   if (Written > 0 && !Ids.empty() && !FLocalConn->Connected()) {
     Logger().Info("Local DB bağlantısı açılıyor: " + DbConfigToText(FLocalConn->Config()));
     FLocalConn->Connect();
