@@ -32,8 +32,6 @@ constexpr std::size_t KMarkChunk = 10000;  // ids per marking statement, well un
 bool Pulls(TSyncMode AMode) { return AMode == TSyncMode::smFromMerkez || AMode == TSyncMode::smBoth; }
 bool Pushes(TSyncMode AMode) { return AMode == TSyncMode::smToMerkez || AMode == TSyncMode::smBoth; }
 
-TDateTime LastSyncTime() { return ConfigManager().State().LastSyncTime; }
-
 // ">=": a row changed in the same second as the central clock reading, after it was read, is
 // still selected; the replacing statements make the repeated boundary rows harmless.
 const TSyncDirection KUrunlerPull{
@@ -83,7 +81,7 @@ void TSyncEngine::CheckChangeIndex(TDbConnection& ASource, const std::string& AT
   Sql += " AND COLUMN_NAME = 'guncelleme_tarihi' AND SEQ_IN_INDEX = 1 LIMIT 1";
   TDbResult Index = ASource.Open(Sql, TResultMode::rmBuffered);
   if (Index.IsEmpty())
-    Logger().Warning(fmt::format("{} tablosunda guncelleme_tarihi sütununda indeks yok ({}): her sync tüm "
+    FLogger.Warning(fmt::format("{} tablosunda guncelleme_tarihi sütununda indeks yok ({}): her sync tüm "
                                  "tabloyu okur",
                                  ATable, DbConfigToText(ASource.Config())));
 }
@@ -96,21 +94,21 @@ void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection&
     TDbResult Probe = ADestination.Open(ADirection.ProbeSql, TResultMode::rmBuffered);
     Empty = Probe.IsEmpty();
   }
-  if (Empty) Logger().Info(ADirection.EmptyLine);
+  if (Empty) FLogger.Info(ADirection.EmptyLine);
   const bool Incremental = !IsZeroDateTime(ALastSync) && !Empty;
   if (Incremental) CheckChangeIndex(ASource, ADirection.Table);
   const std::string Sql = Incremental ? BindParams(ADirection.ChangedSql, {{"lastSync", ALastSync}})
                                       : std::string(ADirection.AllSql);
   TDbResult Source = ASource.Open(Sql);
   const std::int32_t Written = CopyRows(ADestination, ADirection.Table, ASource, Source);
-  Logger().Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
+  FLogger.Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
 }
 
 void TSyncEngine::SyncUrunler() {
   const TSyncMode Mode = Config().Sync.Urunler;
   if (Mode == TSyncMode::smDisabled) return;
-  Logger().Info("Ürünler sync başlıyor...");
-  const TDateTime LastSync = LastSyncTime();
+  FLogger.Info("Ürünler sync başlıyor...");
+  const TDateTime LastSync = FConfigManager.State().LastSyncTime;
   if (Pulls(Mode)) SyncDirection(KUrunlerPull, *FMerkezConn, *FLocalConn, LastSync);
   if (StopRequested()) return;
   if (Pushes(Mode)) SyncDirection(KUrunlerPush, *FLocalConn, *FMerkezConn, LastSync);
@@ -119,13 +117,13 @@ void TSyncEngine::SyncUrunler() {
 void TSyncEngine::SyncSatislar() {
   const TSyncMode Mode = Config().Sync.Satislar;
   if (Mode == TSyncMode::smDisabled) return;
-  Logger().Info("Satışlar sync başlıyor...");
-  const TDateTime LastSync = LastSyncTime();
+  FLogger.Info("Satışlar sync başlıyor...");
+  const TDateTime LastSync = FConfigManager.State().LastSyncTime;
   if (Pulls(Mode)) SyncDirection(KSatislarPull, *FMerkezConn, *FLocalConn, LastSync);
   if (StopRequested()) return;
   if (Pushes(Mode)) {
     const std::int32_t Written = PushSatislar();
-    if (Written >= 0) Logger().Success(fmt::format("Satışlar gönderildi: {} kayıt", Written));
+    if (Written >= 0) FLogger.Success(fmt::format("Satışlar gönderildi: {} kayıt", Written));
   }
 }
 
@@ -136,7 +134,7 @@ std::int32_t TSyncEngine::PushSatislar() {
   {
     TDbResult Source = FLocalConn->Open(KUnsentSalesSql);
     if (Source.IsEmpty()) {
-      Logger().Info("Gönderilecek satış yok");
+      FLogger.Info("Gönderilecek satış yok");
       return -1;
     }
     IdKind = Source.Fields()[Source.FieldIndex("id")].Kind;
@@ -150,7 +148,7 @@ std::int32_t TSyncEngine::PushSatislar() {
 
   // A copy that ended early cut Local's stream; the marking needs Local back.
   if (Written > 0 && !Ids.empty() && !FLocalConn->Connected()) {
-    Logger().Info("Local DB bağlantısı açılıyor: " + DbConfigToText(FLocalConn->Config()));
+    FLogger.Info("Local DB bağlantısı açılıyor: " + DbConfigToText(FLocalConn->Config()));
     FLocalConn->Connect();
   }
   for (std::size_t First = 0; Written > 0 && First < Ids.size(); First += KMarkChunk) {
@@ -172,9 +170,9 @@ bool TSyncEngine::ManualCopy(const std::function<void()>& ACopy) {
     ACopy();
     return true;
   } catch (const std::exception& E) {
-    Logger().Error(std::string("Manuel sync hatası: ") + E.what());
+    FLogger.Error(std::string("Manuel sync hatası: ") + E.what());
   } catch (...) {
-    Logger().Error("Manuel sync hatası: bilinmeyen hata");
+    FLogger.Error("Manuel sync hatası: bilinmeyen hata");
   }
   return false;
 }
@@ -183,7 +181,7 @@ bool TSyncEngine::ManualSyncUrunlerFromMerkez() {
   return ManualCopy([this] {
     TDbResult Source = FMerkezConn->Open("SELECT * FROM urunler");
     const std::int32_t Written = CopyRows(*FLocalConn, "urunler", *FMerkezConn, Source);
-    Logger().Success(fmt::format("Manuel sync: {} ürün merkezden alındı", Written));
+    FLogger.Success(fmt::format("Manuel sync: {} ürün merkezden alındı", Written));
   });
 }
 
@@ -191,7 +189,7 @@ bool TSyncEngine::ManualSyncUrunlerToMerkez() {
   return ManualCopy([this] {
     TDbResult Source = FLocalConn->Open("SELECT * FROM urunler");
     const std::int32_t Written = CopyRows(*FMerkezConn, "urunler", *FLocalConn, Source);
-    Logger().Success(fmt::format("Manuel sync: {} ürün merkeze gönderildi", Written));
+    FLogger.Success(fmt::format("Manuel sync: {} ürün merkeze gönderildi", Written));
   });
 }
 
@@ -200,14 +198,14 @@ bool TSyncEngine::ManualSyncSatislarFromMerkez() {
     TDbResult Source =
         FMerkezConn->Open("SELECT * FROM satislar WHERE tarih >= DATE_SUB(NOW(), INTERVAL 7 DAY)");
     const std::int32_t Written = CopyRows(*FLocalConn, "satislar", *FMerkezConn, Source);
-    Logger().Success(fmt::format("Manuel sync: {} satış merkezden alındı", Written));
+    FLogger.Success(fmt::format("Manuel sync: {} satış merkezden alındı", Written));
   });
 }
 
 bool TSyncEngine::ManualSyncSatislarToMerkez() {
   return ManualCopy([this] {
     const std::int32_t Written = PushSatislar();
-    if (Written >= 0) Logger().Success(fmt::format("Manuel sync: {} satış merkeze gönderildi", Written));
+    if (Written >= 0) FLogger.Success(fmt::format("Manuel sync: {} satış merkeze gönderildi", Written));
   });
 }
 

@@ -8,9 +8,9 @@ namespace korvel {
 class TSyncEngineTestAccess {
  public:
   // The scheduled-backup hook of one cycle.
-  static void Cycle(TSyncEngine& AEngine) { AEngine.CheckBackupSchedule(); }
-  // One sync pass.
-  static void Pass(TSyncEngine& AEngine) { AEngine.DoSync(); }
+  static void Cycle(TSyncEngine& AEngine) { AEngine.CheckBackupSchedule(AEngine.ReloadConfig()); }
+  // One sync pass, with the settings as the loop would read them.
+  static void Pass(TSyncEngine& AEngine) { AEngine.DoSync(AEngine.ReloadConfig()); }
 };
 
 }  // namespace korvel
