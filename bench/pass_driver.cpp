@@ -4,8 +4,9 @@
 //   korvel_pass_bench LOCAL_PORT MERKEZ_PORT ROUNDS
 //
 // After one warm-up pass (which connects), each round times a pass with 100 products changed on
-// Merkez just before it and a pass with nothing changed, and prints
-// "changed_ms=<n> none_ms=<n> rows_ok=<0|1>". The password is taken from KORVEL_BENCH_PASSWORD.
+// Merkez before it and a pass with nothing changed, and prints
+// "changed_ms=<n> none_ms=<n> changed_rows=<n> none_rows=<n> rows_ok=<0|1>". The password is
+// taken from KORVEL_BENCH_PASSWORD.
 
 #include "config/config_manager.h"
 #include "db/db_connection.h"
@@ -89,15 +90,18 @@ int main(int argc, char** argv) {
     TimedPass(Engine);
     bool Ok = Pulled.Take() >= 0;
     for (int Round = 0; Round < std::atoi(argv[3]); ++Round) {
-      // Rows changed in the second of the last pass's clock reading are selected once more.
-      std::this_thread::sleep_for(1100ms);
+      // A pass selects the rows changed from the second of the last pass's clock reading on, so
+      // each change lands a second before the pass that is to see it last.
       Merkez.Execute("UPDATE urunler SET fiyat = fiyat + 1 ORDER BY id DESC LIMIT 100");
+      std::this_thread::sleep_for(1100ms);
       const long long Changed = TimedPass(Engine);
-      Ok = Ok && Pulled.Take() == 100;
+      const int ChangedRows = Pulled.Take();
       std::this_thread::sleep_for(1100ms);
       const long long None = TimedPass(Engine);
-      Ok = Ok && Pulled.Take() == 0;
-      std::printf("changed_ms=%lld none_ms=%lld rows_ok=%d\n", Changed, None, Ok ? 1 : 0);
+      const int NoneRows = Pulled.Take();
+      Ok = Ok && ChangedRows == 100 && NoneRows == 0;
+      std::printf("changed_ms=%lld none_ms=%lld changed_rows=%d none_rows=%d rows_ok=%d\n", Changed, None,
+                  ChangedRows, NoneRows, Ok ? 1 : 0);
       std::fflush(stdout);
     }
     return Ok ? 0 : 1;
