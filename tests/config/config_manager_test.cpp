@@ -287,6 +287,41 @@ TEST(ConfigFile, FailureBehaviourOfEachVariant) {
   EXPECT_EQ(Manager.Config(), Expected);
 }
 
+// Hostile files: nesting far beyond anything a settings file holds must fail the load as a file
+// that does not parse, never overflow the stack.
+TEST(ConfigFile, DeeplyNestedFilesFailWithoutACrash) {
+  constexpr std::size_t KDepth = 100000;
+  const std::string Arrays = std::string(KDepth, '[') + std::string(KDepth, ']');
+  std::string Objects;
+  for (std::size_t I = 0; I < KDepth; ++I) Objects += "{\"a\": ";
+  Objects += "1" + std::string(KDepth, '}');
+  const struct {
+    const char* Name;
+    std::string Json;
+  } Cases[] = {
+      {"arrays as a value", R"({"sync": {"aktif": true, "periyot": )" + Arrays + "}}"},
+      {"arrays as the whole file", Arrays},
+      {"objects as a section", R"({"local": )" + Objects + "}"},
+      {"objects as an unknown key", R"({"sync": {"aktif": true}, "ek": )" + Objects + "}"},
+  };
+  TTempDir Dir;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    WriteText(Dir.Path() + "sync-config.json", Case.Json);
+    WriteText(Dir.Path() + "sync-state.json", Case.Json);
+    for (const TConfigVariant Variant : {TConfigVariant::cvServis, TConfigVariant::cvManager}) {
+      TConfigManager Manager(Variant, Dir.Path());
+      const TAppConfig Held = SampleConfig();
+      Manager.SetConfig(Held);
+      EXPECT_FALSE(Manager.LoadConfig());
+      EXPECT_EQ(Manager.Config(), Held);  // as for any text that does not parse
+      Manager.SetState({MakeDateTime(2026, 1, 1), "eski"});
+      EXPECT_FALSE(Manager.LoadState());
+      EXPECT_EQ(Manager.State(), TSyncState{});
+    }
+  }
+}
+
 TEST(ConfigFile, ManagerDefaultsAndMissingServerSection) {
   TTempDir Dir;
   TConfigManager Manager(TConfigVariant::cvManager, Dir.Path());
