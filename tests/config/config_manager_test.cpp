@@ -1,12 +1,10 @@
 #include "config/config_manager.h"
 #include "platform/atomic_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@ namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TFileSizeLimit;
 using test::TTempDir;
 
 void WriteText(const std::string& APath, const std::string& AText) {
@@ -153,25 +152,6 @@ TEST(ConfigFile, SaveKeepsThePermissionsOfAnExistingFile) {
 }
 
 // A write that fails half-way (here: the file size limit) must leave the old file whole.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t ABytes) {
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    rlimit Limit = FOld;
-    Limit.rlim_cur = ABytes;
-    setrlimit(RLIMIT_FSIZE, &Limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-
- private:
-  rlimit FOld{};
-  void (*FOldHandler)(int);
-};
-
 TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
   TTempDir Dir;
   TConfigManager Servis(TConfigVariant::cvServis, Dir.Path());
