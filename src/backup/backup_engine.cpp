@@ -51,8 +51,10 @@ void ReplaceAll(std::string& AText, const std::string& AWhat, const std::string&
 
 }  // namespace
 
-TBackupEngine::TBackupEngine()
-    : TBackupEngine(DefaultDumpToolCandidates(GetAppDir()), GetAppDir() + "logs/yedekleme.log") {}
+TBackupEngine::TBackupEngine() : TBackupEngine(GetAppDir()) {}
+
+TBackupEngine::TBackupEngine(const std::string& AAppDir)
+    : TBackupEngine(DefaultDumpToolCandidates(AAppDir), AAppDir + "logs/yedekleme.log") {}
 
 TBackupEngine::TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
                              std::int64_t ADumpTimeLimitMs)
@@ -271,15 +273,9 @@ bool TBackupEngine::DoBackup(const std::string& AReason) {
 
 bool TBackupEngine::CheckSchedule() {
   if (!FSettings.Aktif) return false;
-  const TDateTime Time = Now();
-  const int Hour = int(SplitDateTime(Time).Hour);
-  const TDate Today = DateOf(Time);
-  const auto RunSlot = [&](std::int32_t ASaat, TDate& ALastBackup) {
-    if (Hour < ASaat || Today <= ALastBackup) return false;
-    if (DoBackup(fmt::format("Zamanlanmış - {}:00", ASaat))) ALastBackup = Today;
-    return true;
-  };
-  return RunSlot(FSettings.Saat1, FLastBackup1) || RunSlot(FSettings.Saat2, FLastBackup2);
+  return FSchedule.RunDueSlot(FSettings, Now(), [this](std::int32_t AHour) {
+    return DoBackup(fmt::format("Zamanlanmış - {}:00", AHour));
+  });
 }
 
 TBackupEngine& BackupEngine() {

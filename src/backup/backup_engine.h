@@ -2,6 +2,7 @@
 // The backup engine: dumps the branch database with the dump tool, packs the dump into a zip
 // archive, prunes old archives and keeps its own log "yedekleme.log".
 
+#include "backup/backup_schedule.h"
 #include "config/app_config.h"
 #include "platform/date_time.h"
 
@@ -12,15 +13,14 @@
 
 namespace korvel {
 
-// "Never" for the slot dates.
-inline constexpr TDate KZeroDate = std::chrono::floor<std::chrono::days>(KZeroDateTime);
-
 class TBackupEngine {
  public:
   static constexpr std::int64_t KDefaultDumpTimeLimitMs = 300000;
 
   // The real candidates beside the executable and on the system; log in GetAppDir() + "logs/".
   TBackupEngine();
+  // The same for a program living in AAppDir (ends with '/').
+  explicit TBackupEngine(const std::string& AAppDir);
   // Looks for the dump tool among ADumpToolCandidates (in order) and logs to ALogPath.
   TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
                 std::int64_t ADumpTimeLimitMs = KDefaultDumpTimeLimitMs);
@@ -33,8 +33,8 @@ class TBackupEngine {
                  const std::string& APass, const std::string& ADbName);
   void SetSettings(const TBackupSettings& ASettings) { FSettings = ASettings; }
   TBackupSettings Settings() const { return FSettings; }
-  TDate LastBackup1() const { return FLastBackup1; }
-  TDate LastBackup2() const { return FLastBackup2; }
+  TDate LastBackup1() const { return FSchedule.LastBackup1(); }
+  TDate LastBackup2() const { return FSchedule.LastBackup2(); }
   // Empty when no dump tool was found.
   const std::string& MySQLDumpPath() const { return FMySQLDumpPath; }
   const std::string& LogPath() const { return FLogPath; }
@@ -63,8 +63,7 @@ class TBackupEngine {
   std::string FDbUser;
   std::string FDbPass;
   std::string FDbName;
-  TDate FLastBackup1 = KZeroDate;
-  TDate FLastBackup2 = KZeroDate;
+  TBackupSchedule FSchedule;
   std::string FLogPath;
   std::int64_t FDumpTimeLimitMs;
   std::mutex FLogLock;

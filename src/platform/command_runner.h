@@ -12,6 +12,9 @@ struct TCommandResult {
   bool Started = false;    // false: the program could not be started
   int ExitCode = -1;       // -1 when it did not end normally (not started, killed, time limit)
   std::string Output;      // what it wrote to standard output
+  std::string ErrorOutput; // what it wrote to standard error
+  bool TimedOut = false;   // still running at the time limit, then ended
+  std::string StartError;  // why it could not be started
 };
 
 class TCommandRunner {

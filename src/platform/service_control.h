@@ -1,48 +1,77 @@
 #pragma once
-// Registers, removes, starts, stops and queries this program's service with the machine's
-// service manager.
+// Registers, removes, starts, stops and queries one service of the machine's service manager.
 
 #include "platform/command_runner.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvel {
 
 struct TServiceIdentity {
-  std::string Name = "KorvelServis";
-  std::string DisplayName = "KorvelServis Sync";
-  std::string Description = "Veritabani Senkronizasyon Servisi";
+  std::string Name;
+  std::string DisplayName;
+  std::string Description;
+  // What registers and removes the service when run with the rights to do so, for example this
+  // program with "/install", or a managed server's executable with "/install".
+  std::vector<std::string> InstallCommand;
+  std::vector<std::string> UninstallCommand;
+  // Longest wait for the install and uninstall commands.
+  std::chrono::milliseconds CommandTimeLimit{std::chrono::minutes(5)};
+};
+
+enum class TServiceRunState : std::uint8_t {
+  rsNotInstalled,  // no such service, or the service manager cannot be reached or asked
+  rsStopped,
+  rsStarting,
+  rsStopping,
+  rsRunning,
+  rsOther,  // any other state the manager reports, such as reloading
+};
+
+enum class TServiceChangeOutcome : std::uint8_t {
+  coDone,              // the request was carried out
+  coElevationRefused,  // the rights prompt was dismissed, or the user may not have the rights
+  coNotLaunched,       // the program, or the rights prompt, could not be started
+  coFailed,            // the program ran and failed; the message says what it reported
+};
+
+struct TServiceChangeResult {
+  TServiceChangeOutcome Outcome = TServiceChangeOutcome::coFailed;
+  std::string Message;  // empty when done
+
+  bool Done() const { return Outcome == TServiceChangeOutcome::coDone; }
 };
 
 class TServiceControl {
  public:
   virtual ~TServiceControl() = default;
-  // False also when the service manager cannot be reached.
-  virtual bool IsInstalled() = 0;
-  virtual bool IsRunning() = 0;
-  // Registers AExecutablePath followed by "/service", starting automatically at boot.
-  virtual void Install(const std::string& AExecutablePath) = 0;
-  // Stops the service, waits a moment, then removes it.
-  virtual void Uninstall() = 0;
-  virtual void Start() = 0;
-  virtual void Stop() = 0;
+
+  virtual TServiceRunState QueryState() = 0;
+  bool IsInstalled() { return QueryState() != TServiceRunState::rsNotInstalled; }
+  bool IsRunning() { return QueryState() == TServiceRunState::rsRunning; }
+
+  // Run the identity's install or uninstall command, asking for rights when the process has none.
+  virtual TServiceChangeResult Install() = 0;
+  virtual TServiceChangeResult Uninstall() = 0;
+  // Ask the service manager to start or stop the service, asking for rights when needed.
+  virtual TServiceChangeResult Start() = 0;
+  virtual TServiceChangeResult Stop() = 0;
+
+  // What the install and uninstall commands of this program do, with the rights already held:
+  // register AExecutablePath with "/service", starting at boot; stop the service, wait a moment
+  // and remove it whether it has stopped or not.
+  virtual TServiceChangeResult Register(const std::string& AExecutablePath) = 0;
+  virtual TServiceChangeResult Unregister() = 0;
 };
 
 // True when the process may change the machine's services without asking for rights.
 bool RunningElevated();
 
-struct TServiceControlOptions {
-  TServiceIdentity Identity;
-  std::string UnitFolder = "/etc/systemd/system/";  // ends with '/'
-  std::string ExecutablePath;  // of this program, for the elevated re-run when not elevated
-  bool Elevated = true;
-  std::chrono::milliseconds UninstallPause{1000};
-  std::chrono::milliseconds CommandTimeLimit{std::chrono::minutes(5)};
-};
-
-// The control of the machine's service manager, for this program's service.
-std::unique_ptr<TServiceControl> CreateSystemServiceControl();
+// The control of the machine's service manager for AIdentity's service.
+std::unique_ptr<TServiceControl> CreateSystemServiceControl(TServiceIdentity AIdentity);
 
 }  // namespace korvel

@@ -60,7 +60,7 @@ std::string UsageText() {
          "  /stop       servisi durdurur\n"
          "  /service    servis olarak calisir (Ctrl-C ile durur)\n"
          "Anahtarlar \"-\", \"--\" veya \"/\" ile yazilabilir; buyuk/kucuk harf fark etmez.\n"
-         "Anahtarsiz calistirma kontrol panelini acar (henuz yok).\n";
+         "Anahtarsiz calistirma kontrol panelini acar.\n";
 }
 
 }  // namespace korvel

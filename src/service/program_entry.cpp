@@ -1,8 +1,10 @@
 #include "service/program_entry.h"
 
+#include "platform/app_dir.h"
 #include "service/command_line.h"
 #include "service/service_install.h"
 #include "service/service_runtime.h"
+#include "service/servis_identity.h"
 
 #include <cstdio>
 #include <string>
@@ -10,30 +12,31 @@
 
 namespace korvel {
 
-int RunKorvelServis(int argc, char** argv) {
+int RunKorvelServis(int argc, char** argv, const TPanelRole& APanel) {
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (ParseCommandLine(Args)) {
+  const TProgramRole Role = ParseCommandLine(Args);
+  if (Role == TProgramRole::prService) return RunServiceDispatcher();
+  if (Role == TProgramRole::prHelp || (Role == TProgramRole::prPanel && !APanel)) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (Role == TProgramRole::prPanel) return APanel(argc, argv);
+
+  const auto Control = CreateSystemServiceControl(KorvelServisIdentity());
+  switch (Role) {
     case TProgramRole::prInstall:
-      InstallService();
-      return 0;
+      return ReportServiceChange(InstallService(*Control, RunningElevated(), ExecutablePath()),
+                                 "KorvelServis kurulamadı", stderr);
     case TProgramRole::prUninstall:
-      UninstallService();
-      return 0;
+      return ReportServiceChange(UninstallService(*Control, RunningElevated()), "KorvelServis kaldırılamadı",
+                                 stderr);
     case TProgramRole::prStart:
-      StartServiceCommand(*CreateSystemServiceControl());
-      return 0;
+      return ReportServiceChange(Control->Start(), "KorvelServis başlatılamadı", stderr);
     case TProgramRole::prStop:
-      StopServiceCommand(*CreateSystemServiceControl());
-      return 0;
-    case TProgramRole::prService:
-      return RunServiceDispatcher();
-    case TProgramRole::prHelp:
-    case TProgramRole::prPanel:
-      // The control panel comes later; until then the terminal gets the usage.
-      std::fputs(UsageText().c_str(), stdout);
+      return ReportServiceChange(Control->Stop(), "KorvelServis durdurulamadı", stderr);
+    default:
       return 0;
   }
-  return 0;
 }
 
 }  // namespace korvel

@@ -1,39 +1,21 @@
 #include "service/service_install.h"
 
-#include "platform/app_dir.h"
-
 namespace korvel {
 
-void InstallService(TServiceControl& AControl) {
-  try {
-    AControl.Install(ExecutablePath());
-  } catch (...) {
-  }
+TServiceChangeResult InstallService(TServiceControl& AControl, bool AElevated,
+                                    const std::string& AExecutablePath) {
+  return AElevated ? AControl.Register(AExecutablePath) : AControl.Install();
 }
 
-void InstallService() { InstallService(*CreateSystemServiceControl()); }
-
-void UninstallService(TServiceControl& AControl) {
-  try {
-    AControl.Uninstall();
-  } catch (...) {
-  }
+TServiceChangeResult UninstallService(TServiceControl& AControl, bool AElevated) {
+  return AElevated ? AControl.Unregister() : AControl.Uninstall();
 }
 
-void UninstallService() { UninstallService(*CreateSystemServiceControl()); }
-
-void StartServiceCommand(TServiceControl& AControl) {
-  try {
-    AControl.Start();
-  } catch (...) {
-  }
-}
-
-void StopServiceCommand(TServiceControl& AControl) {
-  try {
-    AControl.Stop();
-  } catch (...) {
-  }
+int ReportServiceChange(const TServiceChangeResult& AResult, const std::string& AFailure, std::FILE* AOut) {
+  if (AResult.Done()) return 0;
+  const std::string Line = AFailure + (AResult.Message.empty() ? "" : ": " + AResult.Message) + "\n";
+  std::fputs(Line.c_str(), AOut);
+  return 1;
 }
 
 }  // namespace korvel

@@ -12,8 +12,6 @@
 
 namespace korvel {
 
-inline constexpr const char* KServiceName = "KorvelServis";
-
 class TServiceRuntime {
  public:
   explicit TServiceRuntime(TServiceHost& AHost);

@@ -2,7 +2,6 @@
 
 #include "config/config_manager.h"
 #include "logging/logger.h"
-#include "sync/sync_engine.h"
 
 #include <memory>
 
@@ -12,8 +11,8 @@ namespace {
 constexpr std::chrono::milliseconds KStopPoll{1000};
 }
 
-TServiceWorker::TServiceWorker(const TManualResetEvent& AStopEvent)
-    : FStopEvent(AStopEvent), FThread([this] { Execute(); }) {}
+TServiceWorker::TServiceWorker(const TManualResetEvent& AStopEvent, TSyncEngineServices AServices)
+    : FStopEvent(AStopEvent), FServices(AServices), FThread([this] { Execute(); }) {}
 
 TServiceWorker::~TServiceWorker() {
   Terminate();
@@ -25,28 +24,28 @@ void TServiceWorker::WaitFor() {
 }
 
 void TServiceWorker::Execute() noexcept {
-  // Settings that cannot be read leave ConfigManager() with its defaults; the engine reloads
+  // Settings that cannot be read leave the settings manager with its defaults; the engine reloads
   // them before every pass, so a mended file is taken up without a restart.
   try {
-    ConfigManager().LoadConfig();
-    ConfigManager().LoadState();
+    FServices.ConfigManager.LoadConfig();
+    FServices.ConfigManager.LoadState();
   } catch (...) {
   }
   try {
-    Logger().Info("=== KorvelServis Başlatıldı ===");
+    FServices.Logger.Info("=== KorvelServis Başlatıldı ===");
   } catch (...) {
   }
   try {
     {
       // The engine lives only inside this block: it is freed however the block is left.
-      const std::unique_ptr<TSyncEngine> SyncEngine = std::make_unique<TSyncEngine>();
+      const std::unique_ptr<TSyncEngine> SyncEngine = std::make_unique<TSyncEngine>(FServices);
       SyncEngine->Start();
       while (!Terminated())
         if (FStopEvent.WaitFor(KStopPoll)) break;
       SyncEngine->StopSync();
       SyncEngine->WaitFor();
     }
-    Logger().Info("=== KorvelServis Durduruldu ===");
+    FServices.Logger.Info("=== KorvelServis Durduruldu ===");
   } catch (...) {
   }
 }

@@ -3,18 +3,18 @@
 // stop event is set, and logs the start and stop banners.
 
 #include "platform/manual_reset_event.h"
+#include "sync/sync_engine.h"
 
 #include <atomic>
 #include <thread>
 
 namespace korvel {
 
-class TSyncEngine;
-
 class TServiceWorker {
  public:
   // Starts the thread at once. Throws std::system_error when no thread can be made.
-  explicit TServiceWorker(const TManualResetEvent& AStopEvent);
+  explicit TServiceWorker(const TManualResetEvent& AStopEvent,
+                          TSyncEngineServices AServices = ProcessServices());
   // Sets the termination flag and waits for the thread.
   ~TServiceWorker();
   TServiceWorker(const TServiceWorker&) = delete;
@@ -30,6 +30,7 @@ class TServiceWorker {
   void Execute() noexcept;
 
   const TManualResetEvent& FStopEvent;
+  TSyncEngineServices FServices;
   std::atomic<bool> FTerminated{false};
   std::thread FThread;
 };

@@ -14,20 +14,20 @@ bool TSyncEngine::ConnectDatabases() {
     const TAppConfig Current = Config();
     if (!FLocalConn) FLocalConn = std::make_unique<TDbConnection>(Current.Local);
     if (!FLocalConn->Connected()) {
-      Logger().Info("Local DB bağlantısı açılıyor: " + DbConfigToText(Current.Local));
+      FLogger.Info("Local DB bağlantısı açılıyor: " + DbConfigToText(Current.Local));
       FLocalConn->Connect();
     }
     if (!FMerkezConn) FMerkezConn = std::make_unique<TDbConnection>(Current.Merkez);
     if (!FMerkezConn->Connected()) {
-      Logger().Info("Merkez DB bağlantısı açılıyor: " + DbConfigToText(Current.Merkez));
+      FLogger.Info("Merkez DB bağlantısı açılıyor: " + DbConfigToText(Current.Merkez));
       FMerkezConn->Connect();
     }
-    Logger().Success("Veritabanı bağlantıları hazır");
+    FLogger.Success("Veritabanı bağlantıları hazır");
     return true;
   } catch (const std::exception& E) {
     const std::string Message = std::string("Bağlantı hatası: ") + E.what();
     SetStatus(TSyncStatus::ssError, Message);
-    Logger().Error(Message);
+    FLogger.Error(Message);
     return false;
   }
 }

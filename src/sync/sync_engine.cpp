@@ -1,12 +1,18 @@
 #include "sync/sync_engine.h"
 
+#include "backup/backup_engine.h"
 #include "config/config_manager.h"
 #include "logging/logger.h"
 #include "platform/main_thread_dispatcher.h"
 
 namespace korvel {
 
-TSyncEngine::TSyncEngine() { ReloadConfig(); }
+TSyncEngineServices ProcessServices() { return {ConfigManager(), Logger(), BackupEngine()}; }
+
+TSyncEngine::TSyncEngine(TSyncEngineServices AServices)
+    : FConfigManager(AServices.ConfigManager), FLogger(AServices.Logger), FBackupEngine(AServices.BackupEngine) {
+  ReloadConfig();
+}
 
 TSyncEngine::~TSyncEngine() {
   // The owner is going away: a status hand-over to its (possibly this very) main thread while we
@@ -17,11 +23,12 @@ TSyncEngine::~TSyncEngine() {
   DisconnectDatabases();
 }
 
-void TSyncEngine::ReloadConfig() {
-  ConfigManager().LoadConfig();  // on failure whatever Config holds is taken
-  const TAppConfig Loaded = ConfigManager().Config();
+TAppConfig TSyncEngine::ReloadConfig() {
+  FConfigManager.LoadConfig();  // on failure whatever Config holds is taken
+  const TAppConfig Loaded = FConfigManager.Config();
   std::lock_guard Guard(FConfigLock);
   FConfig = Loaded;
+  return Loaded;
 }
 
 TAppConfig TSyncEngine::Config() const {

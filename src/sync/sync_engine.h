@@ -2,6 +2,7 @@
 // The sync engine: a background thread that keeps the branch database (Local) and the central one
 // (Merkez) in step, and the toolbox of connection test and manual copies for the control panel.
 
+#include "backup/backup_schedule.h"
 #include "config/app_config.h"
 #include "db/db_connection.h"
 #include "platform/date_time.h"
@@ -18,6 +19,20 @@
 namespace korvel {
 
 struct TSyncDirection;
+class TBackupEngine;
+class TConfigManager;
+class TLogger;
+
+// What an engine works with: its settings and state files, its program log and the backup engine
+// of its scheduled dumps.
+struct TSyncEngineServices {
+  TConfigManager& ConfigManager;
+  TLogger& Logger;
+  TBackupEngine& BackupEngine;
+};
+
+// The process-wide ones, beside the executable.
+TSyncEngineServices ProcessServices();
 
 enum class TSyncStatus : std::uint8_t { ssIdle = 0, ssConnecting = 1, ssSyncing = 2, ssError = 3, ssStopped = 4 };
 
@@ -26,7 +41,7 @@ using TSyncStatusEvent = std::function<void(TSyncStatus AStatus, const std::stri
 class TSyncEngine {
  public:
   // Loads the settings; the thread does not run until Start.
-  TSyncEngine();
+  explicit TSyncEngine(TSyncEngineServices AServices = ProcessServices());
   TSyncEngine(const TSyncEngine&) = delete;
   TSyncEngine& operator=(const TSyncEngine&) = delete;
   // Requests the stop, waits for a started thread to end, drops both connections.
@@ -62,9 +77,9 @@ class TSyncEngine {
   void SetOnStatusChange(TSyncStatusEvent AHandler);
 
  private:
-  // The loop and one pass.
+  // The loop and one pass; a cycle works on one snapshot of the settings.
   void Execute();
-  void DoSync();
+  void DoSync(const TAppConfig& ASnapshot);
   // Compares the central clock with the PC's and returns the central one.
   TDateTime CheckServerClock();
 
@@ -88,12 +103,17 @@ class TSyncEngine {
   bool ManualCopy(const std::function<void()>& ACopy);
 
   // Scheduled backup hook, run every cycle of the loop: the day's two dumps of the branch database.
-  void CheckBackupSchedule();
-  void ConfigureBackup();
+  void CheckBackupSchedule(const TAppConfig& ASnapshot);
+  void ConfigureBackup(const TAppConfig& ASnapshot);
   friend class TSyncEngineTestAccess;  // tests drive single cycles of the hook
 
   void SetStatus(TSyncStatus AStatus, const std::string& AMessage);
-  void ReloadConfig();
+  // Reads the settings file into the engine's copy and returns that copy.
+  TAppConfig ReloadConfig();
+
+  TConfigManager& FConfigManager;
+  TLogger& FLogger;
+  TBackupEngine& FBackupEngine;
 
   mutable std::mutex FConfigLock;
   TAppConfig FConfig;
@@ -105,8 +125,7 @@ class TSyncEngine {
   mutable std::mutex FStatusLock;  // guards FLastError and FOnStatusChange
   std::string FLastError;
   TSyncStatusEvent FOnStatusChange;
-  TDate FLastBackup1Date = DateOf(KZeroDateTime);  // day of the last scheduled backup per slot
-  TDate FLastBackup2Date = DateOf(KZeroDateTime);
+  TBackupSchedule FBackupSchedule;  // the day of each slot's last scheduled dump
   std::mutex FThreadLock;
   std::thread FThread;
   bool FStarted = false;

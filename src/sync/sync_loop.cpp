@@ -43,57 +43,45 @@ std::string ErrorText(std::exception_ptr AError) {
 }  // namespace
 
 void TSyncEngine::Execute() {
-  Logger().Info("=== KorvelServis Sync Engine Başlatıldı ===");
+  FLogger.Info("=== KorvelServis Sync Engine Başlatıldı ===");
   try {
     while (!StopRequested()) {
-      ReloadConfig();
-      const TAppConfig Current = Config();
+      const TAppConfig Snapshot = ReloadConfig();
       std::int32_t PeriodMs = KInactivePeriodMs;
-      if (Current.Sync.Aktif) {
-        DoSync();
-        PeriodMs = GetSyncPeriodMs(Config().Sync);
-        Logger().Info(fmt::format("Sonraki sync: {} saniye sonra", PeriodMs / 1000));
+      if (Snapshot.Sync.Aktif) {
+        DoSync(Snapshot);
+        PeriodMs = GetSyncPeriodMs(Snapshot.Sync);
+        FLogger.Info(fmt::format("Sonraki sync: {} saniye sonra", PeriodMs / 1000));
       } else {
         SetStatus(TSyncStatus::ssIdle, "Sync devre dışı");
       }
-      CheckBackupSchedule();
+      CheckBackupSchedule(Snapshot);
       if (StopRequested()) break;
       if (FStopEvent.WaitFor(std::chrono::milliseconds(PeriodMs))) break;
     }
   } catch (...) {
     // Nothing may end the thread without its end sequence; the error is logged and the loop ends.
-    Logger().Error("Sync motoru hatası: " + ErrorText(std::current_exception()));
+    FLogger.Error("Sync motoru hatası: " + ErrorText(std::current_exception()));
   }
   DisconnectDatabases();
   SetStatus(TSyncStatus::ssStopped, "Sync durduruldu");
-  Logger().Info("=== KorvelServis Sync Engine Durduruldu ===");
+  FLogger.Info("=== KorvelServis Sync Engine Durduruldu ===");
 }
 
-void TSyncEngine::ConfigureBackup() {
-  const TAppConfig Current = Config();
-  BackupEngine().Configure(Current.Local.Host, Current.Local.Port, Current.Local.User, Current.Local.Password,
-                           Current.Local.Database);
-  BackupEngine().SetSettings(Current.Backup);
+void TSyncEngine::ConfigureBackup(const TAppConfig& ASnapshot) {
+  FBackupEngine.Configure(ASnapshot.Local.Host, ASnapshot.Local.Port, ASnapshot.Local.User,
+                          ASnapshot.Local.Password, ASnapshot.Local.Database);
+  FBackupEngine.SetSettings(ASnapshot.Backup);
 }
 
-void TSyncEngine::CheckBackupSchedule() {
-  const TAppConfig Current = Config();
-  if (!Current.Backup.Aktif || Current.Backup.Klasor.empty()) return;
-  const TDateTime Moment = Now();
-  const auto Hour = std::int32_t(SplitDateTime(Moment).Hour);
-  const TDate Today = DateOf(Moment);
+void TSyncEngine::CheckBackupSchedule(const TAppConfig& ASnapshot) {
+  if (!ASnapshot.Backup.Aktif || ASnapshot.Backup.Klasor.empty()) return;
   // The backup engine always gets the latest branch settings, also in cycles without a slot due.
-  ConfigureBackup();
-
-  // At most one slot per cycle; a failed slot keeps its date, so it is tried again next cycle.
-  const auto RunSlot = [&](std::int32_t ASaat, TDate& ALastDate) {
-    BackupEngine().Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", ASaat));
-    if (BackupEngine().DoBackup(fmt::format("Zamanlanmış {}:00", ASaat))) ALastDate = Today;
-  };
-  if (Hour >= Current.Backup.Saat1 && Today > FLastBackup1Date)
-    RunSlot(Current.Backup.Saat1, FLastBackup1Date);
-  else if (Hour >= Current.Backup.Saat2 && Today > FLastBackup2Date)
-    RunSlot(Current.Backup.Saat2, FLastBackup2Date);
+  ConfigureBackup(ASnapshot);
+  FBackupSchedule.RunDueSlot(ASnapshot.Backup, Now(), [this](std::int32_t AHour) {
+    FBackupEngine.Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", AHour));
+    return FBackupEngine.DoBackup(fmt::format("Zamanlanmış {}:00", AHour));
+  });
 }
 
 TDateTime TSyncEngine::CheckServerClock() {
@@ -106,25 +94,25 @@ TDateTime TSyncEngine::CheckServerClock() {
   const std::int64_t Diff = RoundMsToSeconds((Server - Pc).count());
   const std::int64_t Abs = std::llabs(Diff);
   if (Abs < 60) {
-    Logger().Debug(fmt::format("Saat farkı: {} saniye (OK)", Abs));
+    FLogger.Debug(fmt::format("Saat farkı: {} saniye (OK)", Abs));
   } else {
     const std::int64_t Minutes = Abs / 60;
     const std::string Text = Diff > 0 ? fmt::format("PC saati {} dakika GERİ!", Minutes)
                                       : fmt::format("PC saati {} dakika İLERİ!", Minutes);
-    Logger().Warning("⚠ SAAT FARKI: " + Text);
-    Logger().Warning(fmt::format("  Sunucu: {} | PC: {}", FormatTime(Server), FormatTime(Pc)));
+    FLogger.Warning("⚠ SAAT FARKI: " + Text);
+    FLogger.Warning(fmt::format("  Sunucu: {} | PC: {}", FormatTime(Server), FormatTime(Pc)));
   }
   return Server;
 }
 
-void TSyncEngine::DoSync() {
-  ReloadConfig();
-  if (!Config().Sync.Aktif) {
-    Logger().Debug("Sync devre dışı");
+void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
+  // The cycle has just read the settings: the pass works on that snapshot.
+  if (!ASnapshot.Sync.Aktif) {
+    FLogger.Debug("Sync devre dışı");
     return;
   }
   SetStatus(TSyncStatus::ssSyncing, "Senkronizasyon basliyor...");
-  Logger().Info("--- Sync başlıyor ---");
+  FLogger.Info("--- Sync başlıyor ---");
   try {
     if (!ConnectDatabases()) return;
     const TDateTime Server = CheckServerClock();
@@ -133,21 +121,21 @@ void TSyncEngine::DoSync() {
     SyncSatislar();
     if (StopRequested()) return;
 
-    TSyncState State = ConfigManager().State();
+    TSyncState State = FConfigManager.State();
     State.LastSyncTime = Server;
     State.LastSyncStatus = "Basarili";
-    ConfigManager().SetState(State);
-    ConfigManager().SaveState();
+    FConfigManager.SetState(State);
+    FConfigManager.SaveState();
     SetStatus(TSyncStatus::ssIdle, "Sync tamamlandı");
-    Logger().Info("--- Sync tamamlandı ---");
+    FLogger.Info("--- Sync tamamlandı ---");
   } catch (...) {
     const std::string Message = ErrorText(std::current_exception());
     SetStatus(TSyncStatus::ssError, Message);
-    Logger().Error("Sync hatası: " + Message);
-    TSyncState State = ConfigManager().State();
+    FLogger.Error("Sync hatası: " + Message);
+    TSyncState State = FConfigManager.State();
     State.LastSyncStatus = "Hata: " + Message;
-    ConfigManager().SetState(State);
-    ConfigManager().SaveState();
+    FConfigManager.SetState(State);
+    FConfigManager.SaveState();
   }
 }
 

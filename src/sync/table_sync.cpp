@@ -32,8 +32,6 @@ constexpr std::size_t KMarkChunk = 10000;  // ids per marking statement, well un
 bool Pulls(TSyncMode AMode) { return AMode == TSyncMode::smFromMerkez || AMode == TSyncMode::smBoth; }
 bool Pushes(TSyncMode AMode) { return AMode == TSyncMode::smToMerkez || AMode == TSyncMode::smBoth; }
 
-TDateTime LastSyncTime() { return ConfigManager().State().LastSyncTime; }
-
 // ">=": a row changed in the same second as the central clock reading, after it was read, is
 // still selected; the replacing statements make the repeated boundary rows harmless.
 const TSyncDirection KUrunlerPull{
@@ -70,20 +68,20 @@ void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection&
     TDbResult Result = ADestination.Open(ADirection.CountSql, TResultMode::rmBuffered);
     if (!Result.Eof()) Count = Result.AsInteger(Result.FieldIndex("cnt"));
   }
-  if (Count == 0) Logger().Info(ADirection.EmptyLine);
+  if (Count == 0) FLogger.Info(ADirection.EmptyLine);
   const std::string Sql = (!IsZeroDateTime(ALastSync) && Count != 0)
                               ? BindParams(ADirection.ChangedSql, {{"lastSync", ALastSync}})
                               : std::string(ADirection.AllSql);
   TDbResult Source = ASource.Open(Sql);
   const std::int32_t Written = CopyRows(ADestination, ADirection.Table, ASource, Source);
-  Logger().Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
+  FLogger.Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
 }
 
 void TSyncEngine::SyncUrunler() {
   const TSyncMode Mode = Config().Sync.Urunler;
   if (Mode == TSyncMode::smDisabled) return;
-  Logger().Info("Ürünler sync başlıyor...");
-  const TDateTime LastSync = LastSyncTime();
+  FLogger.Info("Ürünler sync başlıyor...");
+  const TDateTime LastSync = FConfigManager.State().LastSyncTime;
   if (Pulls(Mode)) SyncDirection(KUrunlerPull, *FMerkezConn, *FLocalConn, LastSync);
   if (StopRequested()) return;
   if (Pushes(Mode)) SyncDirection(KUrunlerPush, *FLocalConn, *FMerkezConn, LastSync);
@@ -92,13 +90,13 @@ void TSyncEngine::SyncUrunler() {
 void TSyncEngine::SyncSatislar() {
   const TSyncMode Mode = Config().Sync.Satislar;
   if (Mode == TSyncMode::smDisabled) return;
-  Logger().Info("Satışlar sync başlıyor...");
-  const TDateTime LastSync = LastSyncTime();
+  FLogger.Info("Satışlar sync başlıyor...");
+  const TDateTime LastSync = FConfigManager.State().LastSyncTime;
   if (Pulls(Mode)) SyncDirection(KSatislarPull, *FMerkezConn, *FLocalConn, LastSync);
   if (StopRequested()) return;
   if (Pushes(Mode)) {
     const std::int32_t Written = PushSatislar();
-    if (Written >= 0) Logger().Success(fmt::format("Satışlar gönderildi: {} kayıt", Written));
+    if (Written >= 0) FLogger.Success(fmt::format("Satışlar gönderildi: {} kayıt", Written));
   }
 }
 
@@ -109,7 +107,7 @@ std::int32_t TSyncEngine::PushSatislar() {
   {
     TDbResult Source = FLocalConn->Open(KUnsentSalesSql);
     if (Source.IsEmpty()) {
-      Logger().Info("Gönderilecek satış yok");
+      FLogger.Info("Gönderilecek satış yok");
       return -1;
     }
     IdKind = Source.Fields()[Source.FieldIndex("id")].Kind;
@@ -140,9 +138,9 @@ bool TSyncEngine::ManualCopy(const std::function<void()>& ACopy) {
     ACopy();
     return true;
   } catch (const std::exception& E) {
-    Logger().Error(std::string("Manuel sync hatası: ") + E.what());
+    FLogger.Error(std::string("Manuel sync hatası: ") + E.what());
   } catch (...) {
-    Logger().Error("Manuel sync hatası: bilinmeyen hata");
+    FLogger.Error("Manuel sync hatası: bilinmeyen hata");
   }
   return false;
 }
@@ -151,7 +149,7 @@ bool TSyncEngine::ManualSyncUrunlerFromMerkez() {
   return ManualCopy([this] {
     TDbResult Source = FMerkezConn->Open("SELECT * FROM urunler");
     const std::int32_t Written = CopyRows(*FLocalConn, "urunler", *FMerkezConn, Source);
-    Logger().Success(fmt::format("Manuel sync: {} ürün merkezden alındı", Written));
+    FLogger.Success(fmt::format("Manuel sync: {} ürün merkezden alındı", Written));
   });
 }
 
@@ -159,7 +157,7 @@ bool TSyncEngine::ManualSyncUrunlerToMerkez() {
   return ManualCopy([this] {
     TDbResult Source = FLocalConn->Open("SELECT * FROM urunler");
     const std::int32_t Written = CopyRows(*FMerkezConn, "urunler", *FLocalConn, Source);
-    Logger().Success(fmt::format("Manuel sync: {} ürün merkeze gönderildi", Written));
+    FLogger.Success(fmt::format("Manuel sync: {} ürün merkeze gönderildi", Written));
   });
 }
 
@@ -168,14 +166,14 @@ bool TSyncEngine::ManualSyncSatislarFromMerkez() {
     TDbResult Source =
         FMerkezConn->Open("SELECT * FROM satislar WHERE tarih >= DATE_SUB(NOW(), INTERVAL 7 DAY)");
     const std::int32_t Written = CopyRows(*FLocalConn, "satislar", *FMerkezConn, Source);
-    Logger().Success(fmt::format("Manuel sync: {} satış merkezden alındı", Written));
+    FLogger.Success(fmt::format("Manuel sync: {} satış merkezden alındı", Written));
   });
 }
 
 bool TSyncEngine::ManualSyncSatislarToMerkez() {
   return ManualCopy([this] {
     const std::int32_t Written = PushSatislar();
-    if (Written >= 0) Logger().Success(fmt::format("Manuel sync: {} satış merkeze gönderildi", Written));
+    if (Written >= 0) FLogger.Success(fmt::format("Manuel sync: {} satış merkeze gönderildi", Written));
   });
 }
 

@@ -1,9 +1,12 @@
+#include "platform/process_runner.h"
 #include "service/service_process.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +69,27 @@ TEST(ServiceProcess, RunByHandStopsOnInterrupt) {
   Service.Signal(SIGINT);
   EXPECT_EQ(Service.WaitForExit(30s), std::optional<int>(0));
   ExpectBannersInOrder(Service.Log());
+}
+
+// A failed registration says so on one line and ends with a non-zero code. A folder name with a
+// quote is one systemd cannot run, so the attempt fails before anything of the machine is touched;
+// without rights it fails at the rights prompt, which has nobody to ask here.
+TEST(ServiceProcess, AFailedInstallPrintsALineAndExitsNonZero) {
+  test::TTempDir Folder("korvel-install-");
+  const fs::path Program = fs::path(Folder.Path()) / "Korvel \"Servis\"" / "KorvelServis";
+  fs::create_directories(Program.parent_path());
+  fs::copy_file(KORVEL_SERVIS_PATH, Program);
+  TProcessOptions Options;
+  Options.Args = {Program.string(), "--install"};
+  Options.CaptureStdErr = true;
+  Options.CaptureStdOut = true;
+  Options.TimeLimitMs = 60000;
+  const TProcessResult Result = RunProcess(Options);
+  EXPECT_EQ(Result.Outcome, TProcessOutcome::poExited);
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_EQ(Result.StdErr.rfind("KorvelServis kurulamadı: ", 0), 0u) << Result.StdErr;
+  EXPECT_EQ(std::count(Result.StdErr.begin(), Result.StdErr.end(), '\n'), 1) << Result.StdErr;
+  EXPECT_EQ(Result.StdOut, "");
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ struct TControlFixture {
 
   TSystemdServiceControl Make(bool AElevated) {
     TServiceControlOptions Options;
+    Options.Identity = {"KorvelServis", "KorvelServis Sync", "Veritabani Senkronizasyon Servisi",
+                        {"/opt/korvel/KorvelServis", "/install"}, {"/opt/korvel/KorvelServis", "/uninstall"}};
     Options.UnitFolder = Units.Path();
-    Options.ExecutablePath = "/opt/korvel/KorvelServis";
     Options.Elevated = AElevated;
     Options.UninstallPause = std::chrono::milliseconds(0);
     return TSystemdServiceControl(Options, Runner);
@@ -63,7 +64,9 @@ TEST(SystemdUnit, QuotesTheExecutableOrRefusesWhatSystemdCannotRun) {
   TControlFixture Fixture;
   const fs::path Unit = fs::path(Fixture.Units.Path()) / "KorvelServis.service";
   std::ofstream(Unit) << "[Unit]\n";
-  EXPECT_THROW(Fixture.Make(true).Install("/opt/a\"b/KorvelServis"), std::invalid_argument);
+  const TServiceChangeResult Result = Fixture.Make(true).Register("/opt/a\"b/KorvelServis");
+  EXPECT_EQ(Result.Outcome, TServiceChangeOutcome::coFailed);
+  EXPECT_NE(Result.Message.find("/opt/a\"b/KorvelServis"), std::string::npos) << Result.Message;
   EXPECT_EQ(ReadFile(Unit), "[Unit]\n");
   EXPECT_TRUE(Fixture.Runner->Commands().empty());
 }
@@ -81,7 +84,7 @@ TEST(SystemdUnit, SystemdAcceptsTheWrittenUnitAndFindsTheExecutable) {
     fs::create_directories(Folder);
     const fs::path Executable = Folder / Name;
     fs::copy_file("/bin/true", Executable);
-    Fixture.Make(true).Install(Executable.string());
+    EXPECT_TRUE(Fixture.Make(true).Register(Executable.string()).Done());
 
     const fs::path Unit = fs::path(Fixture.Units.Path()) / "KorvelServis.service";
     const std::string Text = ReadFile(Unit);
@@ -112,32 +115,35 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
   struct TCase {
     const char* Name;
     bool Elevated;
-    void (*Act)(TServiceControl&);
+    TServiceChangeResult (*Act)(TServiceControl&);
     TCommands Expected;
     bool UnitAfter;
   };
+  const auto Install = [](TServiceControl& C) { return InstallService(C, true, "/opt/korvel/KorvelServis"); };
+  const auto Uninstall = [](TServiceControl& C) { return UninstallService(C, true); };
+  const auto Start = [](TServiceControl& C) { return C.Start(); };
+  const auto Stop = [](TServiceControl& C) { return C.Stop(); };
   const TCase Cases[] = {
-      {"install", true, [](TServiceControl& C) { InstallService(C); },
-       {{"systemctl", "daemon-reload"}, {"systemctl", "enable", "KorvelServis"}}, true},
-      {"uninstall", true, [](TServiceControl& C) { UninstallService(C); },
+      {"install", true, Install, {{"systemctl", "daemon-reload"}, {"systemctl", "enable", "KorvelServis"}}, true},
+      {"uninstall", true, Uninstall,
        {{"systemctl", "stop", "KorvelServis"},
         {"systemctl", "disable", "KorvelServis"},
         {"systemctl", "daemon-reload"}},
        false},
-      {"start", true, [](TServiceControl& C) { StartServiceCommand(C); },
-       {{"systemctl", "start", "KorvelServis"}}, true},
-      {"stop", true, [](TServiceControl& C) { StopServiceCommand(C); },
-       {{"systemctl", "stop", "KorvelServis"}}, true},
+      {"start", true, Start, {{"systemctl", "start", "KorvelServis"}}, true},
+      {"stop", true, Stop, {{"systemctl", "stop", "KorvelServis"}}, true},
+      // Run by hand with rights, the install command itself is a change like the others.
+      {"install command, elevated", true, [](TServiceControl& C) { return C.Install(); },
+       {{"/opt/korvel/KorvelServis", "/install"}}, true},
       // Without rights every change asks for them through pkexec; the unit itself is written
       // by the program run again with rights.
-      {"install, not elevated", false, [](TServiceControl& C) { InstallService(C); },
-       {{"pkexec", "/opt/korvel/KorvelServis", "--install"}}, true},
-      {"uninstall, not elevated", false, [](TServiceControl& C) { UninstallService(C); },
-       {{"pkexec", "/opt/korvel/KorvelServis", "--uninstall"}}, true},
-      {"start, not elevated", false, [](TServiceControl& C) { StartServiceCommand(C); },
-       {{"pkexec", "systemctl", "start", "KorvelServis"}}, true},
-      {"stop, not elevated", false, [](TServiceControl& C) { StopServiceCommand(C); },
-       {{"pkexec", "systemctl", "stop", "KorvelServis"}}, true},
+      {"install, not elevated", false,
+       [](TServiceControl& C) { return InstallService(C, false, "/opt/korvel/KorvelServis"); },
+       {{"pkexec", "/opt/korvel/KorvelServis", "/install"}}, true},
+      {"uninstall, not elevated", false, [](TServiceControl& C) { return UninstallService(C, false); },
+       {{"pkexec", "/opt/korvel/KorvelServis", "/uninstall"}}, true},
+      {"start, not elevated", false, Start, {{"pkexec", "systemctl", "start", "KorvelServis"}}, true},
+      {"stop, not elevated", false, Stop, {{"pkexec", "systemctl", "stop", "KorvelServis"}}, true},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -145,40 +151,79 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
     const fs::path Unit = fs::path(Fixture.Units.Path()) / "KorvelServis.service";
     std::ofstream(Unit) << "[Unit]\n";  // a unit left from before
     TSystemdServiceControl Control = Fixture.Make(Case.Elevated);
-    Case.Act(Control);
+    EXPECT_TRUE(Case.Act(Control).Done());
     EXPECT_EQ(Fixture.Runner->Commands(), Case.Expected);
     EXPECT_EQ(fs::exists(Unit), Case.UnitAfter);
   }
 }
 
-// Installed and running are systemd's answers; a service manager that cannot be reached, or a
-// systemctl that cannot be started, means neither.
-TEST(SystemdControl, ReadsInstalledAndRunningFromSystemctl) {
-  const std::vector<std::string> Show = {"systemctl", "show", "--property=LoadState", "--value",
-                                         "KorvelServis"};
-  const std::vector<std::string> Active = {"systemctl", "is-active", "--quiet", "KorvelServis"};
+// A window must tell a request that was made from one that was refused or could not be launched.
+TEST(SystemdControl, TellsRefusedFromNotLaunchedFromFailed) {
+  const std::vector<std::string> Start = {"pkexec", "systemctl", "start", "KorvelServis"};
+  TCommandResult NotStarted;
+  NotStarted.StartError = "No such file or directory";
+  TCommandResult Failed{true, 5, "", "Failed to start KorvelServis.service: Unit not found.\n"};
+  TCommandResult Silent{true, 3, "", ""};
+  TCommandResult TimedOut{true, -1, "", "", true};
   struct TCase {
     const char* Name;
-    TCommandResult ShowAnswer;
-    TCommandResult ActiveAnswer;
-    bool Installed;
-    bool Running;
+    TCommandResult Answer;
+    TServiceChangeOutcome Outcome;
+    const char* MessagePart;
+  } Cases[] = {
+      {"dialog dismissed", {true, 126, "", ""}, TServiceChangeOutcome::coElevationRefused, "izni"},
+      {"not authorised", {true, 127, "", "Error executing command as another user"},
+       TServiceChangeOutcome::coElevationRefused, "izni"},
+      {"pkexec missing", NotStarted, TServiceChangeOutcome::coNotLaunched, "No such file"},
+      {"tool failed", Failed, TServiceChangeOutcome::coFailed, "Unit not found."},
+      {"tool failed silently", Silent, TServiceChangeOutcome::coFailed, "3"},
+      {"time limit", TimedOut, TServiceChangeOutcome::coFailed, "zaman"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TControlFixture Fixture;
+    Fixture.Runner->SetAnswer(Start, Case.Answer);
+    const TServiceChangeResult Result = Fixture.Make(false).Start();
+    EXPECT_EQ(Result.Outcome, Case.Outcome);
+    EXPECT_NE(Result.Message.find(Case.MessagePart), std::string::npos) << Result.Message;
+  }
+  // With rights, 126 and 127 are the tool's own exit codes, not a refusal.
+  TControlFixture Fixture;
+  Fixture.Runner->SetAnswer({"systemctl", "start", "KorvelServis"}, {true, 127, "", ""});
+  EXPECT_EQ(Fixture.Make(true).Start().Outcome, TServiceChangeOutcome::coFailed);
+}
+
+// The state comes from systemd's load and active states; a service manager that cannot be
+// reached, or a systemctl that cannot be started, means not installed.
+TEST(SystemdControl, MapsSystemdStatesToServiceStates) {
+  const std::vector<std::string> Show = {"systemctl", "show", "--property=LoadState", "--property=ActiveState",
+                                         "KorvelServis"};
+  using S = TServiceRunState;
+  struct TCase {
+    const char* Name;
+    TCommandResult Answer;
+    TServiceRunState State;
   };
   const TCase Cases[] = {
-      {"loaded and active", {true, 0, "loaded\n"}, {true, 0, ""}, true, true},
-      {"loaded, inactive", {true, 0, "loaded\n"}, {true, 3, ""}, true, false},
-      {"no such unit", {true, 0, "not-found\n"}, {true, 4, ""}, false, false},
-      {"manager not reachable", {true, 1, ""}, {true, 1, ""}, false, false},
-      {"systemctl missing", {false, -1, ""}, {false, -1, ""}, false, false},
+      {"active", {true, 0, "LoadState=loaded\nActiveState=active\n"}, S::rsRunning},
+      {"order does not matter", {true, 0, "ActiveState=active\nLoadState=loaded\n"}, S::rsRunning},
+      {"inactive", {true, 0, "LoadState=loaded\nActiveState=inactive\n"}, S::rsStopped},
+      {"failed", {true, 0, "LoadState=loaded\nActiveState=failed\n"}, S::rsStopped},
+      {"activating", {true, 0, "LoadState=loaded\nActiveState=activating\n"}, S::rsStarting},
+      {"deactivating", {true, 0, "LoadState=loaded\nActiveState=deactivating\n"}, S::rsStopping},
+      {"reloading", {true, 0, "LoadState=loaded\nActiveState=reloading\n"}, S::rsOther},
+      {"no such unit", {true, 0, "LoadState=not-found\nActiveState=inactive\n"}, S::rsNotInstalled},
+      {"manager not reachable", {true, 1, ""}, S::rsNotInstalled},
+      {"systemctl missing", {false, -1, ""}, S::rsNotInstalled},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TControlFixture Fixture;
-    Fixture.Runner->SetAnswer(Show, Case.ShowAnswer);
-    Fixture.Runner->SetAnswer(Active, Case.ActiveAnswer);
+    Fixture.Runner->SetAnswer(Show, Case.Answer);
     TSystemdServiceControl Control = Fixture.Make(false);
-    EXPECT_EQ(Control.IsInstalled(), Case.Installed);
-    EXPECT_EQ(Control.IsRunning(), Case.Running);
+    EXPECT_EQ(Control.QueryState(), Case.State);
+    EXPECT_EQ(Control.IsInstalled(), Case.State != S::rsNotInstalled);
+    EXPECT_EQ(Control.IsRunning(), Case.State == S::rsRunning);
     // Queries change nothing, so they never ask for rights.
     for (const auto& Command : Fixture.Runner->Commands()) EXPECT_EQ(Command.front(), "systemctl");
   }

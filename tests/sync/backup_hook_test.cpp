@@ -13,7 +13,7 @@ namespace korvel {
 
 class TSyncEngineTestAccess {
  public:
-  static void Cycle(TSyncEngine& AEngine) { AEngine.CheckBackupSchedule(); }
+  static void Cycle(TSyncEngine& AEngine) { AEngine.CheckBackupSchedule(AEngine.ReloadConfig()); }
 };
 
 namespace test {
@@ -26,11 +26,11 @@ class BackupHookTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     std::error_code Ec;
-    FLogStart = fs::exists(BackupEngine().LogPath(), Ec) ? fs::file_size(BackupEngine().LogPath()) : 0;
+    FLogStart = fs::exists(FBackupEngine.LogPath(), Ec) ? fs::file_size(FBackupEngine.LogPath()) : 0;
   }
 
   TAppConfig BackupConfig(std::int32_t ASaat1, std::int32_t ASaat2) const {
-    TAppConfig Config = ConfigManager().Config();
+    TAppConfig Config = FConfigManager.Config();
     Config.Backup = {true, FFolder.Path() + "yedek", ASaat1, ASaat2, 7};
     return Config;
   }
@@ -39,7 +39,7 @@ class BackupHookTest : public EngineTest {
   // What the hook told the backup log since the test began: the slot lines and the outcomes.
   std::vector<std::string> NewLogLines() const {
     std::vector<std::string> Lines;
-    std::istringstream In(ReadWholeFile(BackupEngine().LogPath()).substr(FLogStart));
+    std::istringstream In(ReadWholeFile(FBackupEngine.LogPath()).substr(FLogStart));
     for (std::string Line; std::getline(In, Line);) {
       const std::string Message = Line.substr(Line.find(" | ") + 3);
       if (Message.find("Zamanlanmış yedek") != std::string::npos || Message.rfind("[OK]", 0) == 0 ||
@@ -62,7 +62,7 @@ const std::string KFailed = "[ERR] Yedekleme başarısız!";
 
 TEST_F(BackupHookTest, SlotsRunOnConsecutiveCyclesOnceADay) {
   SaveConfig(BackupConfig(2, 14));
-  TSyncEngine Engine;
+  TSyncEngine Engine(Services());
   At(15, 0);
   for (int Cycle = 0; Cycle < 4; ++Cycle) TSyncEngineTestAccess::Cycle(Engine);
   EXPECT_EQ(NewLogLines(), (std::vector<std::string>{KSlot2, KDone, KSlot14, KDone}));
@@ -79,11 +79,11 @@ TEST_F(BackupHookTest, AFailedSlotIsRetriedAndHoldsBackTheOther) {
   TAppConfig Wrong = Good;
   Wrong.Local.Password = "yanlis";
   SaveConfig(Wrong);
-  TSyncEngine Engine;
+  TSyncEngine Engine(Services());
   At(15, 0);
   TSyncEngineTestAccess::Cycle(Engine);
   TSyncEngineTestAccess::Cycle(Engine);
-  Engine.UpdateConfig(Good);
+  SaveConfig(Good);  // the next cycle reads it
   TSyncEngineTestAccess::Cycle(Engine);
   TSyncEngineTestAccess::Cycle(Engine);
   EXPECT_EQ(NewLogLines(),
@@ -104,17 +104,17 @@ TEST_F(BackupHookTest, NothingIsDueBeforeTheHourOrWithoutAFolder) {
     TAppConfig Config = BackupConfig(C.Saat1, C.Saat2);
     if (C.EmptyFolder) Config.Backup.Klasor.clear();
     SaveConfig(Config);
-    BackupEngine().SetSettings(TBackupSettings{});
-    TSyncEngine Engine;
+    FBackupEngine.SetSettings(TBackupSettings{});
+    TSyncEngine Engine(Services());
     At(C.Hour, C.Minute);
     TSyncEngineTestAccess::Cycle(Engine);
     EXPECT_TRUE(NewLogLines().empty()) << C.Hour << ':' << C.Minute;
     // Without a folder the backup engine is not even configured.
-    EXPECT_EQ(BackupEngine().Settings() == TBackupSettings{}, C.EmptyFolder);
+    EXPECT_EQ(FBackupEngine.Settings() == TBackupSettings{}, C.EmptyFolder);
   }
   At(11, 0);
   SaveConfig(BackupConfig(11, 21));
-  TSyncEngine Engine;
+  TSyncEngine Engine(Services());
   TSyncEngineTestAccess::Cycle(Engine);
   EXPECT_EQ(NewLogLines().front(), "[INF] Zamanlanmış yedek başlıyor (Saat 11:00)...");
 }

@@ -1,8 +1,12 @@
 #pragma once
-// Settings and log capture for tests that drive a TSyncEngine against the harness servers.
+// Settings, logs and a backup engine in a temporary folder, and a log capture, for tests that
+// drive a TSyncEngine against the harness servers. Nothing is written beside the test program.
 
+#include "backup/backup_engine.h"
 #include "config/config_manager.h"
+#include "logging/logger.h"
 #include "support/free_port.h"
+#include "support/temp_dir.h"
 #include "support/test_servers.h"
 #include "sync/log_capture.h"
 #include "sync/sync_engine.h"
@@ -14,30 +18,24 @@ namespace korvel::test {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FOldConfig = ConfigManager().Config();
-    FOldState = ConfigManager().State();
-    TAppConfig Config = ConfigManager().GetDefaultConfig();
+    TAppConfig Config = FConfigManager.GetDefaultConfig();
     Config.Local = LocalServer().DbConfig();
     Config.Merkez = MerkezServer().DbConfig();
     Config.Sync.Aktif = false;
     SaveConfig(Config);
-    ConfigManager().SetState(TSyncState{});
-  }
-  void TearDown() override {
-    SaveConfig(FOldConfig);
-    ConfigManager().SetState(FOldState);
   }
   // The engine reloads the settings file at creation and in every cycle.
-  static void SaveConfig(const TAppConfig& AConfig) {
-    ConfigManager().SetConfig(AConfig);
-    ASSERT_TRUE(ConfigManager().SaveConfig());
+  void SaveConfig(const TAppConfig& AConfig) {
+    FConfigManager.SetConfig(AConfig);
+    ASSERT_TRUE(FConfigManager.SaveConfig());
   }
+  TSyncEngineServices Services() { return {FConfigManager, FLogger, FBackupEngine}; }
 
-  TLogCapture FLog;
-
- private:
-  TAppConfig FOldConfig;
-  TSyncState FOldState;
+  TTempDir FAppDir{"korvel-engine-"};
+  TConfigManager FConfigManager{KProgramConfigVariant, FAppDir.Path()};
+  TLogger FLogger{FAppDir.Path() + "logs/sync.log"};
+  TBackupEngine FBackupEngine{FAppDir.Path()};
+  TLogCapture FLog{FLogger};
 };
 
 }  // namespace korvel::test

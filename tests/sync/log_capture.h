@@ -1,5 +1,5 @@
 #pragma once
-// Collects the program log's lines while it lives.
+// Collects the lines of a program log while it lives.
 
 #include "logging/logger.h"
 
@@ -18,8 +18,8 @@ struct TLogLine {
 
 class TLogCapture {
  public:
-  TLogCapture() {
-    Logger().SetOnLog([this](const std::string& AMessage, TLogLevel ALevel, TDateTime) {
+  explicit TLogCapture(TLogger& ALogger) : FLogger(ALogger) {
+    FLogger.SetOnLog([this](const std::string& AMessage, TLogLevel ALevel, TDateTime) {
       {
         std::lock_guard Guard(FLock);
         FLines.push_back({AMessage, ALevel});
@@ -27,7 +27,7 @@ class TLogCapture {
       FChanged.notify_all();
     });
   }
-  ~TLogCapture() { Logger().SetOnLog(nullptr); }
+  ~TLogCapture() { FLogger.SetOnLog(nullptr); }
   TLogCapture(const TLogCapture&) = delete;
   TLogCapture& operator=(const TLogCapture&) = delete;
 
@@ -69,6 +69,7 @@ class TLogCapture {
   }
 
  private:
+  TLogger& FLogger;
   mutable std::mutex FLock;
   std::condition_variable FChanged;
   std::vector<TLogLine> FLines;

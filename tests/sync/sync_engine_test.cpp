@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -80,10 +81,10 @@ struct TStatusRecord {
 };
 
 TEST_F(EngineTest, ANewEngineWaitsForStartAndAnEarlyStopEndsItsLoopAtOnce) {
-  TSyncEngine Engine;
+  TSyncEngine Engine(Services());
   EXPECT_EQ(Engine.Status(), TSyncStatus::ssIdle);
   EXPECT_EQ(Engine.LastError(), "");
-  EXPECT_EQ(Engine.Config(), ConfigManager().Config());
+  EXPECT_EQ(Engine.Config(), FConfigManager.Config());
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(FLog.Lines().empty());
 
@@ -105,7 +106,7 @@ TEST_F(EngineTest, StatusChangesReachTheObserverOnTheMainThreadAndItsFailuresSta
     std::mutex Lock;
     std::vector<TStatusRecord> Seen;
     {
-      TSyncEngine Engine;
+      TSyncEngine Engine(Services());
       Engine.SetOnStatusChange([&](TSyncStatus AStatus, const std::string& AMessage) {
         std::lock_guard Guard(Lock);
         Seen.push_back({AStatus, AMessage, std::this_thread::get_id()});
@@ -137,11 +138,11 @@ TEST_F(EngineTest, StatusChangesReachTheObserverOnTheMainThreadAndItsFailuresSta
 }
 
 TEST_F(EngineTest, AWrongMerkezPasswordKeepsLocalOpenAndOnlyMerkezIsRetried) {
-  TAppConfig Config = ConfigManager().Config();
+  TAppConfig Config = FConfigManager.Config();
   const TAppConfig Good = Config;
   Config.Merkez.Password = "Yanlis-Parola-42";
   SaveConfig(Config);
-  TSyncEngine Engine;
+  TSyncEngine Engine(Services());
   const std::string LocalLine = "Local DB bağlantısı açılıyor: " + DbConfigToText(Config.Local);
   const std::string MerkezLine = "Merkez DB bağlantısı açılıyor: " + DbConfigToText(Config.Merkez);
 
@@ -178,7 +179,7 @@ TEST_F(EngineTest, AWrongMerkezPasswordKeepsLocalOpenAndOnlyMerkezIsRetried) {
 }
 
 TEST_F(EngineTest, TestConnectionReadsTheVersionAndTouchesNoEngineState) {
-  TSyncEngine Engine;
+  TSyncEngine Engine(Services());
   TDbConnection Db(LocalServer().DbConfig());
   Db.Connect();
   const std::string Expected = Db.Open("SELECT VERSION()", TResultMode::rmBuffered).AsString(0);
@@ -194,6 +195,39 @@ TEST_F(EngineTest, TestConnectionReadsTheVersionAndTouchesNoEngineState) {
   EXPECT_EQ(Engine.Status(), TSyncStatus::ssIdle);
   EXPECT_EQ(Engine.LastError(), "");
   EXPECT_TRUE(FLog.Lines().empty());
+}
+
+TEST_F(EngineTest, ARunningEngineKeepsItsFilesInTheFolderItWasGiven) {
+  namespace fs = std::filesystem;
+  const auto BesideTheProgram = [] {
+    std::vector<std::string> Found;
+    for (const char* Name : {"sync-config.json", "sync-state.json", "logs"})
+      if (fs::exists(GetAppDir() + Name)) Found.push_back(Name);
+    return Found;
+  };
+  const std::vector<std::string> Before = BesideTheProgram();
+  TAppConfig Config = FConfigManager.Config();
+  Config.Sync.Aktif = true;
+  Config.Backup = {true, FAppDir.Path() + "yedek/", 0, 0, 7};  // slot 1 is due at once
+  SaveConfig(Config);
+  {
+    TSyncEngine Engine(Services());
+    Engine.Start();
+    ASSERT_TRUE(FLog.WaitFor("Sonraki sync: "));
+    const auto Deadline = std::chrono::steady_clock::now() + 60s;
+    const auto Archived = [&] {
+      std::error_code Ec;
+      for (const auto& Entry : fs::directory_iterator(Config.Backup.Klasor, Ec))
+        if (Entry.path().extension() == ".zip") return true;
+      return false;
+    };
+    while (!Archived() && std::chrono::steady_clock::now() < Deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(Archived());
+    Engine.StopSync();
+  }
+  for (const char* Name : {"sync-config.json", "sync-state.json", "logs/sync.log", "logs/yedekleme.log"})
+    EXPECT_TRUE(fs::exists(FAppDir.Path() + Name)) << Name;
+  EXPECT_EQ(BesideTheProgram(), Before);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class SyncPass : public EngineTest {
   }
 
   void SetModes(TSyncMode AUrunler, TSyncMode ASatislar) {
-    TAppConfig Config = ConfigManager().Config();
+    TAppConfig Config = FConfigManager.Config();
     Config.Sync.Aktif = true;
     Config.Sync.Periyot = 1;
     Config.Sync.Birim = "Dakika";
@@ -60,7 +60,7 @@ class SyncPass : public EngineTest {
   // Starts an engine, lets it run one pass and stops it.
   void RunPass() {
     FLog.Clear();
-    TSyncEngine Engine;
+    TSyncEngine Engine(Services());
     Engine.Start();
     ASSERT_TRUE(FLog.WaitFor("Sonraki sync: "));
     Engine.StopSync();
@@ -86,7 +86,7 @@ class SyncPass : public EngineTest {
       test::AddUrunler(Holder, 1, 1, "2000-01-01 00:00:00");
     else
       test::AddSatislar(Holder, 1, 1, "2000-01-01 00:00:00", "1");
-    TSyncEngine Engine;
+    TSyncEngine Engine(Services());
     Engine.Start();
     const auto Deadline = std::chrono::steady_clock::now() + 20s;
     bool Waiting = false;
@@ -122,7 +122,7 @@ TEST_F(SyncPass, AFirstPassCopiesEverythingAndTheNextOnlyWhatChanged) {
   EXPECT_FALSE(FLog.Has("Satışlar sync başlıyor..."));
   EXPECT_TRUE(FLog.Has("Sonraki sync: 60 saniye sonra"));
   EXPECT_EQ(FStatus, TSyncStatus::ssStopped);
-  const TSyncState First = ConfigManager().State();
+  const TSyncState First = FConfigManager.State();
   EXPECT_EQ(First.LastSyncStatus, "Basarili");
   const TDateTime ServerNow = FMerkez.Open("SELECT NOW()", TResultMode::rmBuffered).AsDateTime(0);
   EXPECT_LE(ServerNow - First.LastSyncTime, std::chrono::milliseconds(30s));
@@ -133,7 +133,7 @@ TEST_F(SyncPass, AFirstPassCopiesEverythingAndTheNextOnlyWhatChanged) {
   RunPass();
   EXPECT_EQ(Done("Ürünler alındı: "), 2);
   EXPECT_EQ(Done("Ürünler gönderildi: "), 2);
-  EXPECT_GE(ConfigManager().State().LastSyncTime, First.LastSyncTime);
+  EXPECT_GE(FConfigManager.State().LastSyncTime, First.LastSyncTime);
   EXPECT_EQ(test::Checksum(FLocal, "urunler"), test::Checksum(FMerkez, "urunler"));
 }
 
@@ -161,7 +161,7 @@ TEST_F(SyncPass, AnEmptyDestinationIsAnnouncedAndFilledWhateverLastSyncSays) {
       test::AddUrunler(Source, 1, 4, "2020-05-05 05:05:05");
     else
       test::AddSatislar(Source, 1, 4, "2020-05-05 05:05:05", "1");
-    ConfigManager().SetState({MakeDateTime(2030, 1, 1), "Basarili"});
+    FConfigManager.SetState({MakeDateTime(2030, 1, 1), "Basarili"});
     SetModes(Case.Urunler, Case.Satislar);
     RunPass();
     EXPECT_TRUE(FLog.Has(Case.EmptyLine));
@@ -196,13 +196,13 @@ TEST_F(SyncPass, AStopDuringACopyEndsThePassWithoutTouchingTheState) {
   test::AddUrunler(FMerkez, 1, 1000, "2024-01-01 10:00:00");
   SetModes(TSyncMode::smFromMerkez, TSyncMode::smToMerkez);
   const TSyncState Before{MakeDateTime(2020, 1, 1), "Hata: eski"};
-  ConfigManager().SetState(Before);
+  FConfigManager.SetState(Before);
 
   StopDuringCopyInto(LocalServer(), "urunler");
   EXPECT_EQ(Done("Ürünler alındı: "), 100);
   EXPECT_FALSE(FLog.Has("Satışlar sync başlıyor..."));
   EXPECT_FALSE(FLog.Has("--- Sync tamamlandı ---"));
-  EXPECT_EQ(ConfigManager().State(), Before);
+  EXPECT_EQ(FConfigManager.State(), Before);
   EXPECT_EQ(FStatus, TSyncStatus::ssStopped);
   EXPECT_EQ(FLog.Messages().back(), "=== KorvelServis Sync Engine Durduruldu ===");
   EXPECT_EQ(test::Count(FLocal, "urunler"), 100);
@@ -225,9 +225,9 @@ TEST_F(SyncPass, AFailedProductsStepEndsThePassAndRecordsTheError) {
   FLocal.Execute("ALTER TABLE urunler DROP COLUMN " + std::string(test::KDroppableUrunColumn));
   SetModes(TSyncMode::smFromMerkez, TSyncMode::smToMerkez);
   const TDateTime OldTime = MakeDateTime(2021, 6, 7, 8, 9, 10);
-  ConfigManager().SetState({OldTime, "Basarili"});
+  FConfigManager.SetState({OldTime, "Basarili"});
 
-  TSyncEngine Engine;
+  TSyncEngine Engine(Services());
   std::mutex Lock;
   std::vector<std::pair<TSyncStatus, std::string>> Seen;
   Engine.SetOnStatusChange([&](TSyncStatus AStatus, const std::string& AMessage) {
@@ -246,7 +246,7 @@ TEST_F(SyncPass, AFailedProductsStepEndsThePassAndRecordsTheError) {
   EXPECT_EQ(FLog.Lines()[std::size_t(ErrorLine)].Level, TLogLevel::llError);
   EXPECT_FALSE(FLog.Has("Satışlar sync başlıyor..."));
   EXPECT_EQ(test::Count(FMerkez, "satislar"), 0);
-  EXPECT_EQ(ConfigManager().State(), (TSyncState{OldTime, "Hata: " + Message}));
+  EXPECT_EQ(FConfigManager.State(), (TSyncState{OldTime, "Hata: " + Message}));
   std::lock_guard Guard(Lock);
   ASSERT_GE(Seen.size(), 2u);
   EXPECT_EQ(Seen[Seen.size() - 2], std::make_pair(TSyncStatus::ssError, Message));
@@ -283,7 +283,7 @@ TEST_F(SyncPass, TheClockCheckWarnsFromAMinuteOfDifference) {
 TEST_F(SyncPass, AManualCopyThatFailsPartWayKeepsWhatWasWrittenAndTheNextOneReconnects) {
   test::AddUrunler(FMerkez, 1, 450, "2024-01-01 10:00:00");
   FLocal.Execute("ALTER TABLE urunler ADD CONSTRAINT kisit_deneme CHECK (barkod <> '869150')");
-  TSyncEngine Engine;
+  TSyncEngine Engine(Services());
 
   EXPECT_FALSE(Engine.ManualSyncUrunlerFromMerkez());
   EXPECT_TRUE(FLog.Has("Manuel sync hatası: "));
@@ -305,8 +305,8 @@ TEST_F(SyncPass, ManualCopiesIgnoreDirectionsAndState) {
   test::AddSatislar(FMerkez, 2, 2, "2024-01-01 10:00:00", "1", "NOW() - INTERVAL 8 DAY");
   test::AddSatislar(FMerkez, 3, 3, "2024-01-01 10:00:00", "0", "NOW() - INTERVAL 7 DAY + INTERVAL 1 HOUR");
   SetModes(TSyncMode::smDisabled, TSyncMode::smDisabled);
-  const TSyncState Before = ConfigManager().State();
-  TSyncEngine Engine;
+  const TSyncState Before = FConfigManager.State();
+  TSyncEngine Engine(Services());
 
   struct TCase {
     bool (TSyncEngine::*Copy)();
@@ -326,7 +326,7 @@ TEST_F(SyncPass, ManualCopiesIgnoreDirectionsAndState) {
     EXPECT_TRUE(FLog.Has(Case.Line));
   }
   EXPECT_EQ(test::Ids(FLocal, "satislar WHERE sync_durumu = 1"), "1,3");
-  EXPECT_EQ(ConfigManager().State(), Before);
+  EXPECT_EQ(FConfigManager.State(), Before);
 
   // A broken copy is reported and the result is false.
   FMerkez.Execute("DROP TABLE urunler");

@@ -38,11 +38,16 @@ class TSystemCommandRunner final : public TCommandRunner {
       if (!Options.Args.empty()) Options.Args[0] = FindOnPath(Options.Args[0]);
       Options.TimeLimitMs = ATimeLimit.count();
       Options.CaptureStdOut = true;
+      Options.CaptureStdErr = true;
       const TProcessResult Process = RunProcess(Options);
       Result.Started = Process.Outcome != TProcessOutcome::poStartFailed;
       Result.ExitCode = Process.Outcome == TProcessOutcome::poExited ? Process.ExitCode : -1;
+      Result.TimedOut = Process.Outcome == TProcessOutcome::poTimedOut;
       Result.Output = Process.StdOut;
-    } catch (const std::exception&) {
+      Result.ErrorOutput = Process.StdErr;
+      if (!Result.Started) Result.StartError = Process.ErrorText;
+    } catch (const std::exception& E) {
+      Result.StartError = E.what();
     }
     return Result;
   }

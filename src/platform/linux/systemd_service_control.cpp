@@ -1,11 +1,11 @@
 #include "platform/linux/systemd_service_control.h"
 
-#include "platform/app_dir.h"
 #include "platform/atomic_file.h"
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -17,13 +17,50 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::chrono::milliseconds KQueryTimeLimit{std::chrono::seconds(15)};
+// pkexec's own exit codes: the prompt was dismissed; the user is not authorised (or pkexec failed).
+constexpr int KPkexecDismissed = 126;
+constexpr int KPkexecNotAuthorised = 127;
+// Lines of a failed tool's output kept in the message.
+constexpr int KMessageLines = 5;
 
-std::string Trim(std::string AText) {
+std::string Trim(const std::string& AText) {
   const auto First = AText.find_first_not_of(" \t\r\n");
   if (First == std::string::npos) return {};
   const auto Last = AText.find_last_not_of(" \t\r\n");
   return AText.substr(First, Last - First + 1);
 }
+
+// The first lines of what a failed tool printed, on one line.
+std::string ToolMessage(const TCommandResult& AResult) {
+  const std::string Text = Trim(AResult.ErrorOutput.empty() ? AResult.Output : AResult.ErrorOutput);
+  std::string Message;
+  int Lines = 0;
+  for (std::size_t Start = 0; Start < Text.size() && Lines < KMessageLines; ++Lines) {
+    std::size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    const std::string Line = Trim(Text.substr(Start, End - Start));
+    if (!Line.empty()) Message += (Message.empty() ? "" : " / ") + Line;
+    Start = End + 1;
+  }
+  return Message;
+}
+
+// "Key=Value" lines of systemctl show.
+std::map<std::string, std::string> ShowProperties(const std::string& AOutput) {
+  std::map<std::string, std::string> Properties;
+  std::size_t Start = 0;
+  while (Start < AOutput.size()) {
+    std::size_t End = AOutput.find('\n', Start);
+    if (End == std::string::npos) End = AOutput.size();
+    const std::string Line = AOutput.substr(Start, End - Start);
+    const auto Equals = Line.find('=');
+    if (Equals != std::string::npos) Properties[Line.substr(0, Equals)] = Trim(Line.substr(Equals + 1));
+    Start = End + 1;
+  }
+  return Properties;
+}
+
+TServiceChangeResult Done() { return {TServiceChangeOutcome::coDone, {}}; }
 
 }  // namespace
 
@@ -37,60 +74,92 @@ std::string TSystemdServiceControl::UnitPath() const {
   return FOptions.UnitFolder + FOptions.Identity.Name + ".service";
 }
 
-void TSystemdServiceControl::RunChange(std::vector<std::string> AArgs) {
-  if (!FOptions.Elevated) AArgs.insert(AArgs.begin(), "pkexec");
-  FRunner->Run(AArgs, FOptions.CommandTimeLimit);
-}
-
-TCommandResult TSystemdServiceControl::RunQuery(const std::vector<std::string>& AArgs) {
-  return FRunner->Run(AArgs, KQueryTimeLimit);
-}
-
-bool TSystemdServiceControl::IsInstalled() {
-  const TCommandResult Result =
-      RunQuery({"systemctl", "show", "--property=LoadState", "--value", FOptions.Identity.Name});
-  return Result.Started && Result.ExitCode == 0 && Trim(Result.Output) == "loaded";
-}
-
-bool TSystemdServiceControl::IsRunning() {
-  const TCommandResult Result =
-      RunQuery({"systemctl", "is-active", "--quiet", FOptions.Identity.Name});
-  return Result.Started && Result.ExitCode == 0;
-}
-
-void TSystemdServiceControl::Install(const std::string& AExecutablePath) {
-  if (!FOptions.Elevated) {
-    // The unit folder belongs to root: the program registers itself from an elevated run.
-    RunChange({FOptions.ExecutablePath, "--install"});
-    return;
+TServiceChangeResult TSystemdServiceControl::RunChange(std::vector<std::string> AArgs,
+                                                       std::chrono::milliseconds ATimeLimit) {
+  const bool ViaPkexec = !FOptions.Elevated;
+  if (ViaPkexec) AArgs.insert(AArgs.begin(), "pkexec");
+  if (AArgs.size() < (ViaPkexec ? 2u : 1u) || AArgs.back().empty())
+    return {TServiceChangeOutcome::coNotLaunched, "komut yok"};
+  const TCommandResult Result = FRunner->Run(AArgs, ATimeLimit);
+  if (!Result.Started)
+    return {TServiceChangeOutcome::coNotLaunched,
+            AArgs.front() + " çalıştırılamadı" + (Result.StartError.empty() ? "" : ": " + Result.StartError)};
+  if (ViaPkexec && (Result.ExitCode == KPkexecDismissed || Result.ExitCode == KPkexecNotAuthorised))
+    return {TServiceChangeOutcome::coElevationRefused, "yönetici izni verilmedi"};
+  if (Result.TimedOut) return {TServiceChangeOutcome::coFailed, AArgs[ViaPkexec ? 1 : 0] + " zaman aşımına uğradı"};
+  if (Result.ExitCode != 0) {
+    std::string Message = ToolMessage(Result);
+    if (Message.empty()) Message = AArgs[ViaPkexec ? 1 : 0] + " çıkış kodu " + std::to_string(Result.ExitCode);
+    return {TServiceChangeOutcome::coFailed, Message};
   }
-  WriteFileAtomically(UnitPath(), SystemdUnitText(FOptions.Identity, AExecutablePath), 0644);
-  RunChange({"systemctl", "daemon-reload"});
-  RunChange({"systemctl", "enable", FOptions.Identity.Name});
+  return Done();
 }
 
-void TSystemdServiceControl::Uninstall() {
-  if (!FOptions.Elevated) {
-    RunChange({FOptions.ExecutablePath, "--uninstall"});
-    return;
+TServiceRunState TSystemdServiceControl::QueryState() {
+  const TCommandResult Result = FRunner->Run(
+      {"systemctl", "show", "--property=LoadState", "--property=ActiveState", FOptions.Identity.Name},
+      KQueryTimeLimit);
+  // No systemctl, no running service manager, no access: nothing can be known of the service.
+  if (!Result.Started || Result.ExitCode != 0) return TServiceRunState::rsNotInstalled;
+  const auto Properties = ShowProperties(Result.Output);
+  const auto Load = Properties.find("LoadState");
+  if (Load == Properties.end() || Load->second != "loaded") return TServiceRunState::rsNotInstalled;
+  const auto Active = Properties.find("ActiveState");
+  const std::string State = Active == Properties.end() ? std::string() : Active->second;
+  if (State == "inactive" || State == "failed") return TServiceRunState::rsStopped;
+  if (State == "activating") return TServiceRunState::rsStarting;
+  if (State == "deactivating") return TServiceRunState::rsStopping;
+  if (State == "active") return TServiceRunState::rsRunning;
+  return TServiceRunState::rsOther;
+}
+
+TServiceChangeResult TSystemdServiceControl::Install() {
+  return RunChange(FOptions.Identity.InstallCommand, FOptions.Identity.CommandTimeLimit);
+}
+
+TServiceChangeResult TSystemdServiceControl::Uninstall() {
+  return RunChange(FOptions.Identity.UninstallCommand, FOptions.Identity.CommandTimeLimit);
+}
+
+TServiceChangeResult TSystemdServiceControl::Start() {
+  return RunChange({"systemctl", "start", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
+}
+
+TServiceChangeResult TSystemdServiceControl::Stop() {
+  return RunChange({"systemctl", "stop", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
+}
+
+TServiceChangeResult TSystemdServiceControl::Register(const std::string& AExecutablePath) {
+  std::string Text;
+  try {
+    Text = SystemdUnitText(FOptions.Identity, AExecutablePath);
+    WriteFileAtomically(UnitPath(), Text, 0644);
+  } catch (const std::exception& E) {
+    return {TServiceChangeOutcome::coFailed, E.what()};
   }
-  RunChange({"systemctl", "stop", FOptions.Identity.Name});
+  if (TServiceChangeResult Result = RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
+      !Result.Done())
+    return Result;
+  return RunChange({"systemctl", "enable", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
+}
+
+TServiceChangeResult TSystemdServiceControl::Unregister() {
+  // The stop is asked first and the removal follows a moment later, whether it has stopped or not.
+  RunChange({"systemctl", "stop", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
   std::this_thread::sleep_for(FOptions.UninstallPause);
-  RunChange({"systemctl", "disable", FOptions.Identity.Name});
-  std::error_code Ignored;
-  fs::remove(UnitPath(), Ignored);
-  RunChange({"systemctl", "daemon-reload"});
+  TServiceChangeResult Result = RunChange({"systemctl", "disable", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
+  std::error_code Ec;
+  fs::remove(UnitPath(), Ec);
+  if (Ec && Result.Done()) Result = {TServiceChangeOutcome::coFailed, UnitPath() + ": " + Ec.message()};
+  RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
+  return Result;
 }
-
-void TSystemdServiceControl::Start() { RunChange({"systemctl", "start", FOptions.Identity.Name}); }
-
-void TSystemdServiceControl::Stop() { RunChange({"systemctl", "stop", FOptions.Identity.Name}); }
 
 bool RunningElevated() { return geteuid() == 0; }
 
-std::unique_ptr<TServiceControl> CreateSystemServiceControl() {
+std::unique_ptr<TServiceControl> CreateSystemServiceControl(TServiceIdentity AIdentity) {
   TServiceControlOptions Options;
-  Options.ExecutablePath = ExecutablePath();
+  Options.Identity = std::move(AIdentity);
   Options.Elevated = RunningElevated();
   return std::make_unique<TSystemdServiceControl>(std::move(Options), CreateSystemCommandRunner());
 }

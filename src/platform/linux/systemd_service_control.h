@@ -1,31 +1,41 @@
 #pragma once
-// The service control on systemd: a unit file in the unit folder and systemctl commands.
+// The service control on systemd: a unit file in the unit folder and systemctl commands, run
+// through pkexec when the process has no rights to change services.
 
 #include "platform/linux/systemd_unit.h"
 #include "platform/service_control.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 namespace korvel {
 
+struct TServiceControlOptions {
+  TServiceIdentity Identity;
+  std::string UnitFolder = "/etc/systemd/system/";  // ends with '/'
+  bool Elevated = true;
+  std::chrono::milliseconds UninstallPause{1000};
+  std::chrono::milliseconds CommandTimeLimit{std::chrono::minutes(5)};  // systemctl changes
+};
+
 class TSystemdServiceControl final : public TServiceControl {
  public:
   TSystemdServiceControl(TServiceControlOptions AOptions, std::shared_ptr<TCommandRunner> ARunner);
 
-  bool IsInstalled() override;
-  bool IsRunning() override;
-  void Install(const std::string& AExecutablePath) override;
-  void Uninstall() override;
-  void Start() override;
-  void Stop() override;
+  TServiceRunState QueryState() override;
+  TServiceChangeResult Install() override;
+  TServiceChangeResult Uninstall() override;
+  TServiceChangeResult Start() override;
+  TServiceChangeResult Stop() override;
+  TServiceChangeResult Register(const std::string& AExecutablePath) override;
+  TServiceChangeResult Unregister() override;
 
   std::string UnitPath() const;
 
  private:
-  // Runs a change; through pkexec when the process is not elevated. The result is not examined.
-  void RunChange(std::vector<std::string> AArgs);
-  TCommandResult RunQuery(const std::vector<std::string>& AArgs);
+  // Runs a change; through pkexec when the process is not elevated.
+  TServiceChangeResult RunChange(std::vector<std::string> AArgs, std::chrono::milliseconds ATimeLimit);
 
   TServiceControlOptions FOptions;
   std::shared_ptr<TCommandRunner> FRunner;
