@@ -12,6 +12,8 @@ namespace korvel {
 
 namespace {
 
+constexpr const char* KCancelledText = "İşlem durdurma isteğiyle kesildi";
+
 // Closing sends a farewell at most; it never waits long for a server that stopped reading.
 constexpr int KCloseWaitLimitMs = 1000;
 
@@ -43,7 +45,7 @@ TDbConnection::~TDbConnection() { Disconnect(); }
 TDbError TDbConnection::MakeError(unsigned ACode, const std::string& AText) const {
   const std::string Prefix = FOptions.Label.empty() ? std::string() : FOptions.Label + " DB: ";
   // The library's text for a cut wait would speak of a lost server.
-  if (FOptions.Cancel && FOptions.Cancel->Raised()) return TDbError(ACode, Prefix + "İşlem durdurma isteğiyle kesildi");
+  if (WaitWasCancelled()) return TDbError(ACode, Prefix + KCancelledText);
   return TDbError(ACode, Prefix + AText);
 }
 
@@ -63,7 +65,9 @@ void TDbConnection::Connect() {
   mysql_options(Handle.get(), MYSQL_OPT_READ_TIMEOUT, &ReadTimeout);
   mysql_options(Handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &WriteTimeout);
   InstallWaitHook(Handle.get());
-  if (FOptions.Cancel && FOptions.Cancel->Raised()) throw MakeError(CR_SERVER_LOST, "");
+  // No new connection once the work is to stop.
+  if (FOptions.Cancel && FOptions.Cancel->Raised())
+    throw MakeError(CR_SERVER_LOST, KCancelledText);
   const TDbWaitScope Scope(WaitRule());
   if (!mysql_real_connect(Handle.get(), FConfig.Host.c_str(), FConfig.User.c_str(),
                           FConfig.Password.c_str(), FConfig.Database.c_str(),

@@ -29,8 +29,8 @@ struct TDbTimeouts {
 
 struct TDbConnectOptions {
   TDbTimeouts Timeouts;
-  // Once raised (from any thread), every network wait of the connection ends at once: the
-  // operation fails and the connection counts as lost.
+  // Once raised (from any thread), every network wait of the connection ends within the signal's
+  // grace: the operation fails, the connection counts as lost and no new one is opened.
   std::shared_ptr<const TCancelSignal> Cancel;
   // Names the database ("Local", "Merkez") at the start of every error text: "Merkez DB: ...".
   std::string Label;

@@ -9,6 +9,7 @@ namespace korvel {
 namespace {
 
 thread_local const TDbWaitRule* GCurrentRule = nullptr;
+thread_local bool GWaitCancelled = false;
 
 // The library calls this whenever a read, a write or the connect would block; ATimeoutMs is the
 // connection's own time-out for that kind of wait (negative: none). Below 1 means failure.
@@ -23,6 +24,7 @@ int WaitHook(my_socket ASocket, my_bool AIsRead, int ATimeoutMs) {
       errno = ETIMEDOUT;
       return 0;
     case TSocketWaitResult::swCancelled:
+      GWaitCancelled = true;
       errno = ECANCELED;
       return -1;
     case TSocketWaitResult::swFailed:
@@ -35,9 +37,12 @@ int WaitHook(my_socket ASocket, my_bool AIsRead, int ATimeoutMs) {
 
 TDbWaitScope::TDbWaitScope(const TDbWaitRule& ARule) noexcept : FRule(ARule), FPrevious(GCurrentRule) {
   GCurrentRule = &FRule;
+  GWaitCancelled = false;
 }
 
 TDbWaitScope::~TDbWaitScope() { GCurrentRule = FPrevious; }
+
+bool WaitWasCancelled() noexcept { return GWaitCancelled; }
 
 void InstallWaitHook(st_mysql* AHandle) {
   int (*Hook)(my_socket, my_bool, int) = &WaitHook;

@@ -9,7 +9,7 @@ struct st_mysql;
 namespace korvel {
 
 struct TDbWaitRule {
-  const TCancelSignal* Cancel = nullptr;  // cuts every wait short once raised
+  const TCancelSignal* Cancel = nullptr;  // ends the waits once raised (after its grace)
   int LimitMs = -1;                       // longest single wait; negative: the library's own time-out
 };
 
@@ -28,5 +28,9 @@ class TDbWaitScope {
 
 // Routes every network wait of AHandle through the hook; before the handle connects.
 void InstallWaitHook(st_mysql* AHandle);
+
+// Whether a wait of the current thread was cut short by its cancel signal since the innermost
+// scope began (the library then reports a lost connection).
+bool WaitWasCancelled() noexcept;
 
 }  // namespace korvel

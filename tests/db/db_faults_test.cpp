@@ -155,28 +155,37 @@ TEST(DbFaults, PingFindsIdleConnectionsTheServerClosedAndServersThatStoppedAnswe
   EXPECT_TRUE(Db.Ping());
 }
 
-// A stop must not wait for a time-out: raising the cancel signal ends any wait at once, whether the
+// A stop must not wait for a time-out: once the cancel signal is raised, a reply that comes within
+// its grace still ends the exchange normally, and a wait that outlasts the grace is cut, whether the
 // connection is still logging in or waits for a reply.
-TEST(DbFaults, ACancelFromAnotherThreadEndsEveryWaitAtOnce) {
+TEST(DbFaults, ACancelFromAnotherThreadEndsEveryWaitAfterItsGrace) {
   test::TSilentListener Listener;
   TDbConfig Silent = LocalServer().DbConfig();
   Silent.Port = Listener.Port();
+  const auto Login = [](TDbConnection& ADb) { ADb.Connect(); };
+  const auto Statement = [](const char* ASql) {
+    return [ASql](TDbConnection& ADb) {
+      ADb.Connect();
+      ADb.Execute(ASql);
+    };
+  };
   struct TCase {
     const char* Name;
     TDbConfig Config;
     bool Freeze;
+    std::chrono::milliseconds Grace;
     std::function<void(TDbConnection&)> Wait;
+    bool Cut;
   } Cases[] = {
-      {"logging in", Silent, false, [](TDbConnection& ADb) { ADb.Connect(); }},
-      {"waiting for a reply", LocalServer().DbConfig(), true,
-       [](TDbConnection& ADb) {
-         ADb.Connect();
-         ADb.Execute("DO 1");
-       }},
+      {"logging in, no grace", Silent, false, 0ms, Login, true},
+      {"logging in, after the grace", Silent, false, 1000ms, Login, true},
+      {"waiting for a reply, no grace", LocalServer().DbConfig(), true, 0ms, Statement("DO 1"), true},
+      {"waiting for a reply, after the grace", LocalServer().DbConfig(), true, 1000ms, Statement("DO 1"), true},
+      {"a reply within the grace", LocalServer().DbConfig(), false, 3000ms, Statement("DO SLEEP(1)"), false},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    auto Cancel = std::make_shared<TCancelSignal>();
+    auto Cancel = std::make_shared<TCancelSignal>(Case.Grace);
     TDbConnectOptions Options;  // the real time-outs: far longer than the test may wait
     Options.Cancel = Cancel;
     Options.Label = "Local";
@@ -188,12 +197,25 @@ TEST(DbFaults, ACancelFromAnotherThreadEndsEveryWaitAtOnce) {
       std::this_thread::sleep_for(300ms);
       Cancel->Raise();
     });
-    const auto [Message, Took] = Failure([&] { Case.Wait(Db); });
+    const auto Start = TClock::now();
+    std::string Message;
+    try {
+      Case.Wait(Db);
+    } catch (const TDbError& E) {
+      Message = E.what();
+    }
+    const auto Took = TClock::now() - Start;
     Stopper.join();
+    if (!Case.Cut) {
+      EXPECT_EQ(Message, "");
+      EXPECT_TRUE(Db.Connected());
+      continue;
+    }
     EXPECT_EQ(Message, "Local DB: İşlem durdurma isteğiyle kesildi");
-    EXPECT_LT(Took, 3s);
+    EXPECT_GE(Took, 300ms + Case.Grace - 100ms);
+    EXPECT_LT(Took, 300ms + Case.Grace + 2s);
     EXPECT_FALSE(Db.Connected());
-    // Once raised, nothing waits any more.
+    // Once raised, nothing connects any more.
     EXPECT_EQ(Failure([&] { Db.Connect(); }).first, "Local DB: İşlem durdurma isteğiyle kesildi");
   }
 }
