@@ -262,10 +262,17 @@ bool TBackupEngine::DoBackup(const std::string& AReason) {
   Log("[INF] Yedekleme başlıyor..." + (AReason.empty() ? std::string() : " (" + AReason + ")"));
 
   bool Result = false;
-  try {
-    Result = RunBackup();
-  } catch (const std::exception& E) {
-    Log(std::string("[ERR] ") + E.what());
+  {
+    struct TBusyScope {
+      std::atomic<bool>& Flag;
+      explicit TBusyScope(std::atomic<bool>& AFlag) : Flag(AFlag) { Flag = true; }
+      ~TBusyScope() { Flag = false; }
+    } Busy(FBusy);
+    try {
+      Result = RunBackup();
+    } catch (const std::exception& E) {
+      Log(std::string("[ERR] ") + E.what());
+    }
   }
   if (!Result) Log("[ERR] Yedekleme başarısız!");
   return Result;

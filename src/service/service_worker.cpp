@@ -1,5 +1,6 @@
 #include "service/service_worker.h"
 
+#include "backup/backup_engine.h"
 #include "config/config_manager.h"
 #include "logging/logger.h"
 
@@ -22,6 +23,8 @@ TServiceWorker::~TServiceWorker() {
 void TServiceWorker::WaitFor() {
   if (FThread.joinable()) FThread.join();
 }
+
+bool TServiceWorker::BackupRunning() const noexcept { return FServices.BackupEngine.Busy(); }
 
 void TServiceWorker::Execute() noexcept {
   // Settings that cannot be read leave the settings manager with its defaults; the engine reloads
@@ -48,6 +51,7 @@ void TServiceWorker::Execute() noexcept {
     FServices.Logger.Info("=== KorvelServis Durduruldu ===");
   } catch (...) {
   }
+  FFinished.Set();
 }
 
 }  // namespace korvel
