@@ -24,7 +24,8 @@ std::uint32_t ErrorCodeOf(const std::system_error& AError) {
 
 }  // namespace
 
-TServiceRuntime::TServiceRuntime(TServiceHost& AHost) : FHost(AHost) {}
+TServiceRuntime::TServiceRuntime(TServiceHost& AHost, TSyncEngineServices AServices)
+    : FHost(AHost), FServices(std::move(AServices)) {}
 
 TServiceStatus TServiceRuntime::Status() const {
   std::lock_guard Guard(FLock);
@@ -104,7 +105,7 @@ void TServiceRuntime::ServiceMain() {
 
   std::unique_ptr<TServiceWorker> Worker;
   try {
-    Worker = std::make_unique<TServiceWorker>(*StopEvent);
+    Worker = std::make_unique<TServiceWorker>(*StopEvent, FServices);
   } catch (const std::system_error& Error) {
     {
       std::lock_guard Guard(FLock);

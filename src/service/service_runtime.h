@@ -5,6 +5,7 @@
 #include "platform/service_host.h"
 #include "platform/service_status.h"
 #include "platform/manual_reset_event.h"
+#include "sync/sync_engine.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,8 @@ namespace korvel {
 
 class TServiceRuntime {
  public:
-  explicit TServiceRuntime(TServiceHost& AHost);
+  // The worker's engine works with AServices.
+  explicit TServiceRuntime(TServiceHost& AHost, TSyncEngineServices AServices = ProcessServices());
 
   // Sets state, exit code and wait hint, derives controls accepted and check point, reports.
   void ReportServiceStatus(TServiceState AState, std::uint32_t AWin32ExitCode,
@@ -33,6 +35,7 @@ class TServiceRuntime {
   void StopLocked();
 
   TServiceHost& FHost;
+  TSyncEngineServices FServices;
   mutable std::mutex FLock;
   TServiceStatus FStatus;
   bool FStopDeferred = false;

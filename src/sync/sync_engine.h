@@ -26,11 +26,12 @@ class TConfigManager;
 class TLogger;
 
 // What an engine works with: its settings and state files, its program log and the backup engine
-// of its scheduled dumps.
+// of its scheduled dumps. The backup engine is reached only when a dump is due, since making it
+// looks for the dump tool and writes that to the backup log.
 struct TSyncEngineServices {
   TConfigManager& ConfigManager;
   TLogger& Logger;
-  TBackupEngine& BackupEngine;
+  std::function<TBackupEngine&()> BackupEngine;
 };
 
 // The process-wide ones, beside the executable.
@@ -119,7 +120,7 @@ class TSyncEngine {
 
   TConfigManager& FConfigManager;
   TLogger& FLogger;
-  TBackupEngine& FBackupEngine;
+  std::function<TBackupEngine&()> FBackupEngine;
 
   mutable std::mutex FConfigLock;
   TAppConfig FConfig;

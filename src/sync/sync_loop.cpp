@@ -69,9 +69,8 @@ void TSyncEngine::Execute() {
 }
 
 void TSyncEngine::ConfigureBackup(const TAppConfig& ASnapshot) {
-  FBackupEngine.Configure(ASnapshot.Local.Host, ASnapshot.Local.Port, ASnapshot.Local.User,
-                          ASnapshot.Local.Password, ASnapshot.Local.Database);
-  FBackupEngine.SetSettings(ASnapshot.Backup);
+  FBackupEngine().Configure(ASnapshot.Local);
+  FBackupEngine().SetSettings(ASnapshot.Backup);
 }
 
 void TSyncEngine::CheckBackupSchedule(const TAppConfig& ASnapshot) {
@@ -79,8 +78,8 @@ void TSyncEngine::CheckBackupSchedule(const TAppConfig& ASnapshot) {
   // The backup engine always gets the latest branch settings, also in cycles without a slot due.
   ConfigureBackup(ASnapshot);
   FBackupSchedule.RunDueSlot(ASnapshot.Backup, Now(), [this](std::int32_t AHour) {
-    FBackupEngine.Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", AHour));
-    return FBackupEngine.DoBackup(fmt::format("Zamanlanmış {}:00", AHour));
+    FBackupEngine().Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", AHour));
+    return FBackupEngine().DoBackup(fmt::format("Zamanlanmış {}:00", AHour));
   });
 }
 
