@@ -24,7 +24,13 @@ void TServiceWorker::WaitFor() {
   if (FThread.joinable()) FThread.join();
 }
 
-bool TServiceWorker::BackupRunning() const noexcept { return FServices.BackupEngine.Busy(); }
+bool TServiceWorker::BackupRunning() const noexcept {
+  try {
+    return FServices.BackupEngine().Busy();
+  } catch (...) {
+    return false;
+  }
+}
 
 void TServiceWorker::Execute() noexcept {
   // Settings that cannot be read leave the settings manager with its defaults; the engine reloads
