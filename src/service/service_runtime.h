@@ -5,6 +5,7 @@
 #include "platform/service_host.h"
 #include "platform/service_status.h"
 #include "platform/manual_reset_event.h"
+#include "sync/sync_engine.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,14 +15,15 @@ namespace korvel {
 
 class TServiceRuntime {
  public:
-  explicit TServiceRuntime(TServiceHost& AHost);
+  // The worker's engine works with AServices.
+  explicit TServiceRuntime(TServiceHost& AHost, TSyncEngineServices AServices = ProcessServices());
 
   // Sets state, exit code and wait hint, derives controls accepted and check point, reports.
   void ReportServiceStatus(TServiceState AState, std::uint32_t AWin32ExitCode,
                            std::uint32_t AWaitHint);
   // Stop and shutdown: report stop pending and set the stop event. Interrogate: report again.
-  // A stop that comes while no control is accepted (start pending) is kept and answered as soon
-  // as the service reports running, so an early request is never lost.
+  // A stop that comes while no control is accepted (before the first report, or start pending)
+  // is kept and answered as soon as the service reports running, so an early request is never lost.
   void ServiceCtrlHandler(std::uint32_t AControl);
   // Reports start pending, runs the worker until the stop event is set, reports stopped.
   void ServiceMain();
@@ -33,9 +35,11 @@ class TServiceRuntime {
   void StopLocked();
 
   TServiceHost& FHost;
+  TSyncEngineServices FServices;
   mutable std::mutex FLock;
   TServiceStatus FStatus;
   bool FStopDeferred = false;
+  bool FReported = false;  // a status has been reported: "stopped" then means the end
   std::shared_ptr<TManualResetEvent> FStopEvent;
 };
 

@@ -8,27 +8,41 @@
 
 namespace korvel {
 
-std::unique_ptr<TDbConnection> TSyncEngine::CreateConnection(const TDbConfig& ADbConfig) {
-  return std::make_unique<TDbConnection>(ADbConfig);
+std::unique_ptr<TDbConnection> TSyncEngine::CreateConnection(const char* AName,
+                                                             const TDbConfig& AConfig) const {
+  TDbConnectOptions Options;
+  Options.Cancel = FNetworkStop;
+  Options.Label = AName;  // errors name the database
+  return std::make_unique<TDbConnection>(AConfig, std::move(Options));
+}
+
+void TSyncEngine::OpenConnection(std::unique_ptr<TDbConnection>& AConnection, const char* AName,
+                                 const TDbConfig& AConfig) {
+  if (!AConnection) AConnection = CreateConnection(AName, AConfig);
+  // Servers close idle connections (wait_timeout) and links die between passes: a kept connection
+  // is asked first, so its loss costs a reconnect instead of a failed pass.
+  if (AConnection->Connected() && !AConnection->Ping())
+    FLogger.Info(std::string(AName) + " DB bağlantısı kopmuş, yeniden bağlanılıyor");
+  if (!AConnection->Connected()) {
+    FLogger.Info(std::string(AName) + " DB bağlantısı açılıyor: " + DbConfigToText(AConfig));
+    AConnection->Connect();
+  }
 }
 
 bool TSyncEngine::ConnectDatabases() {
   SetStatus(TSyncStatus::ssConnecting, "Veritabanlarina baglaniliyor...");
   try {
     const TAppConfig Current = Config();
-    if (!FLocalConn) FLocalConn = CreateConnection(Current.Local);
-    if (!FLocalConn->Connected()) {
-      FLogger.Info("Local DB bağlantısı açılıyor: " + DbConfigToText(Current.Local));
-      FLocalConn->Connect();
-    }
-    if (!FMerkezConn) FMerkezConn = CreateConnection(Current.Merkez);
-    if (!FMerkezConn->Connected()) {
-      FLogger.Info("Merkez DB bağlantısı açılıyor: " + DbConfigToText(Current.Merkez));
-      FMerkezConn->Connect();
-    }
+    OpenConnection(FLocalConn, "Local", Current.Local);
+    OpenConnection(FMerkezConn, "Merkez", Current.Merkez);
     FLogger.Success("Veritabanı bağlantıları hazır");
     return true;
   } catch (const std::exception& E) {
+    if (StopRequested()) {
+      // Not a fault of either database: the stop cut the wait short.
+      FLogger.Info(std::string("Bağlantı durdurma isteğiyle kesildi: ") + E.what());
+      return false;
+    }
     const std::string Message = std::string("Bağlantı hatası: ") + E.what();
     SetStatus(TSyncStatus::ssError, Message);
     FLogger.Error(Message);
@@ -45,9 +59,9 @@ void TSyncEngine::DisconnectDatabases() noexcept {
 bool TSyncEngine::TestConnection(const TDbConfig& ADbConfig, std::string& AVersion) {
   AVersion.clear();
   try {
-    std::unique_ptr<TDbConnection> Connection = CreateConnection(ADbConfig);
-    Connection->Connect();
-    TDbResult Result = Connection->Open("SELECT VERSION() as ver", TResultMode::rmBuffered);
+    TDbConnection Connection(ADbConfig);
+    Connection.Connect();
+    TDbResult Result = Connection.Open("SELECT VERSION() as ver", TResultMode::rmBuffered);
     if (!Result.Eof()) AVersion = Result.AsString(Result.FieldIndex("ver"));
     return true;
   } catch (...) {

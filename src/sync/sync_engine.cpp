@@ -7,7 +7,9 @@
 
 namespace korvel {
 
-TSyncEngineServices ProcessServices() { return {ConfigManager(), Logger(), BackupEngine()}; }
+TSyncEngineServices ProcessServices() {
+  return {ConfigManager(), Logger(), []() -> TBackupEngine& { return BackupEngine(); }};
+}
 
 TSyncEngine::TSyncEngine(TSyncEngineServices AServices)
     : FConfigManager(AServices.ConfigManager), FLogger(AServices.Logger), FBackupEngine(AServices.BackupEngine) {
@@ -51,6 +53,7 @@ void TSyncEngine::WaitFor() {
 void TSyncEngine::StopSync() {
   if (FTerminated.exchange(true)) return;
   FStopEvent.Set();
+  FNetworkStop->Raise();
 }
 
 void TSyncEngine::UpdateConfig(const TAppConfig& AConfig) {

@@ -7,8 +7,10 @@
 #include "db/db_connection.h"
 #include "platform/date_time.h"
 #include "platform/manual_reset_event.h"
+#include "platform/socket_wait.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,11 +28,12 @@ class TConfigManager;
 class TLogger;
 
 // What an engine works with: its settings and state files, its program log and the backup engine
-// of its scheduled dumps.
+// of its scheduled dumps. The backup engine is reached only when a dump is due, since making it
+// looks for the dump tool and writes that to the backup log.
 struct TSyncEngineServices {
   TConfigManager& ConfigManager;
   TLogger& Logger;
-  TBackupEngine& BackupEngine;
+  std::function<TBackupEngine&()> BackupEngine;
 };
 
 // The process-wide ones, beside the executable.
@@ -54,8 +57,11 @@ class TSyncEngine {
   // Waits until the loop has ended; returns at once when the thread was never started. Not on
   // the main thread while an observer is assigned: the loop's last status change waits for it.
   void WaitFor();
-  // Requests the stop from any thread: sets the stop flag, then wakes the loop's wait.
+  // Requests the stop from any thread: sets the stop flag, then wakes the loop's wait. A statement
+  // under way still gets KStopGrace to finish; a network wait that outlasts it (a server that no
+  // longer answers) is cut, so a stop never waits for a connect or read time-out.
   void StopSync();
+  static constexpr std::chrono::milliseconds KStopGrace{5000};
   // The stop flag; copies on any thread look at it.
   bool StopRequested() const { return FTerminated.load(); }
 
@@ -85,9 +91,11 @@ class TSyncEngine {
   // Compares the central clock with the PC's and returns the central one.
   TDateTime CheckServerClock();
 
-  // Connections. Every connection the engine opens is built here, with the same settings.
-  static std::unique_ptr<TDbConnection> CreateConnection(const TDbConfig& ADbConfig);
+  // Connections. A kept connection is checked before it is used again and reopened when it died.
+  // Every connection the engine opens is built by CreateConnection, with the same settings.
+  std::unique_ptr<TDbConnection> CreateConnection(const char* AName, const TDbConfig& AConfig) const;
   bool ConnectDatabases();
+  void OpenConnection(std::unique_ptr<TDbConnection>& AConnection, const char* AName, const TDbConfig& AConfig);
   void DisconnectDatabases() noexcept;
 
   // Table steps.
@@ -104,8 +112,8 @@ class TSyncEngine {
   std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbConnection& ASourceConn,
                         TDbResult& ASource);
   // Runs ACopy into ATarget the same way.
-  static std::int32_t RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
-                              TDbResult& ASource);
+  std::int32_t RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
+                       TDbResult& ASource);
   // Warns once per connection and table when the incremental selection has no index to use.
   void CheckChangeIndex(TDbConnection& ASource, const std::string& ATable);
   bool ManualCopy(const std::function<void()>& ACopy);
@@ -121,7 +129,7 @@ class TSyncEngine {
 
   TConfigManager& FConfigManager;
   TLogger& FLogger;
-  TBackupEngine& FBackupEngine;
+  std::function<TBackupEngine&()> FBackupEngine;
 
   mutable std::mutex FConfigLock;
   TAppConfig FConfig;
@@ -130,6 +138,8 @@ class TSyncEngine {
   std::set<std::string> FChangeIndexChecked;  // "Local:urunler"...; forgotten with the pair
   TManualResetEvent FStopEvent;
   std::atomic<bool> FTerminated{false};
+  // Raised with the stop flag; watched by every network wait of the two connections.
+  const std::shared_ptr<TCancelSignal> FNetworkStop = std::make_shared<TCancelSignal>(KStopGrace);
   std::atomic<TSyncStatus> FStatus{TSyncStatus::ssIdle};
   mutable std::mutex FStatusLock;  // guards FLastError and FOnStatusChange
   std::string FLastError;

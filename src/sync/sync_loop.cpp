@@ -69,9 +69,8 @@ void TSyncEngine::Execute() {
 }
 
 void TSyncEngine::ConfigureBackup(const TAppConfig& ASnapshot) {
-  FBackupEngine.Configure(ASnapshot.Local.Host, ASnapshot.Local.Port, ASnapshot.Local.User,
-                          ASnapshot.Local.Password, ASnapshot.Local.Database);
-  FBackupEngine.SetSettings(ASnapshot.Backup);
+  FBackupEngine().Configure(ASnapshot.Local);
+  FBackupEngine().SetSettings(ASnapshot.Backup);
 }
 
 void TSyncEngine::CheckBackupSchedule(const TAppConfig& ASnapshot) {
@@ -79,8 +78,8 @@ void TSyncEngine::CheckBackupSchedule(const TAppConfig& ASnapshot) {
   // The backup engine always gets the latest branch settings, also in cycles without a slot due.
   ConfigureBackup(ASnapshot);
   FBackupSchedule.RunDueSlot(ASnapshot.Backup, Now(), [this](std::int32_t AHour) {
-    FBackupEngine.Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", AHour));
-    return FBackupEngine.DoBackup(fmt::format("Zamanlanmış {}:00", AHour));
+    FBackupEngine().Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", AHour));
+    return FBackupEngine().DoBackup(fmt::format("Zamanlanmış {}:00", AHour));
   });
 }
 
@@ -130,6 +129,11 @@ void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
     FLogger.Info("--- Sync tamamlandı ---");
   } catch (...) {
     const std::string Message = ErrorText(std::current_exception());
+    if (StopRequested()) {
+      // The stop cut a network wait short: like any stopped pass, no error and no state change.
+      FLogger.Info("Sync durdurma isteğiyle kesildi: " + Message);
+      return;
+    }
     SetStatus(TSyncStatus::ssError, Message);
     FLogger.Error("Sync hatası: " + Message);
     TSyncState State = FConfigManager.State();

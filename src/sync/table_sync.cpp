@@ -51,8 +51,9 @@ const TSyncDirection KSatislarPull{
 std::int32_t TSyncEngine::RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
                                   TDbResult& ASource) {
   // A long copy runs its statements side by side over more connections, built like the pair.
-  ACopy.SpreadOver([Config = ATarget.Config()] {
-    std::unique_ptr<TDbConnection> Connection = CreateConnection(Config);
+  const char* Name = &ATarget == FLocalConn.get() ? "Local" : "Merkez";
+  ACopy.SpreadOver([this, Name, Config = ATarget.Config()] {
+    std::unique_ptr<TDbConnection> Connection = CreateConnection(Name, Config);
     Connection->Connect();
     return Connection;
   });
@@ -82,8 +83,8 @@ void TSyncEngine::CheckChangeIndex(TDbConnection& ASource, const std::string& AT
   TDbResult Index = ASource.Open(Sql, TResultMode::rmBuffered);
   if (Index.IsEmpty())
     FLogger.Warning(fmt::format("{} tablosunda guncelleme_tarihi sütununda indeks yok ({}): her sync tüm "
-                                 "tabloyu okur",
-                                 ATable, DbConfigToText(ASource.Config())));
+                                "tabloyu okur",
+                                ATable, DbConfigToText(ASource.Config())));
 }
 
 void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource,
@@ -132,7 +133,11 @@ std::int32_t TSyncEngine::PushSatislar() {
   std::vector<std::string> Ids;
   TDbFieldKind IdKind = TDbFieldKind::fkInteger;
   {
-    TDbResult Source = FLocalConn->Open(KUnsentSalesSql);
+    // The unsent rows stream over a Local connection of their own: a copy that ends early cuts
+    // that one instead of reading the rest, and the pair's Local stays open for the marking.
+    std::unique_ptr<TDbConnection> Reader = CreateConnection("Local", FLocalConn->Config());
+    Reader->Connect();
+    TDbResult Source = Reader->Open(KUnsentSalesSql);
     if (Source.IsEmpty()) {
       FLogger.Info("Gönderilecek satış yok");
       return -1;
@@ -142,15 +147,10 @@ std::int32_t TSyncEngine::PushSatislar() {
     // when a stop ends the copy early.
     TRowCopy Copy(*FMerkezConn, "satislar", Source, [this] { return StopRequested(); });
     Copy.CollectKeys("id");
-    Written = RunCopy(Copy, *FMerkezConn, *FLocalConn, Source);
+    Written = RunCopy(Copy, *FMerkezConn, *Reader, Source);
     Ids = Copy.WrittenKeys();
   }
 
-  // A copy that ended early cut Local's stream; the marking needs Local back.
-  if (Written > 0 && !Ids.empty() && !FLocalConn->Connected()) {
-    FLogger.Info("Local DB bağlantısı açılıyor: " + DbConfigToText(FLocalConn->Config()));
-    FLocalConn->Connect();
-  }
   for (std::size_t First = 0; Written > 0 && First < Ids.size(); First += KMarkChunk) {
     std::string Sql = "UPDATE satislar SET sync_durumu = 1 WHERE id IN (";
     const std::size_t Last = std::min(Ids.size(), First + KMarkChunk);

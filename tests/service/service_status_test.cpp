@@ -1,4 +1,6 @@
+#include "platform/atomic_file.h"
 #include "service/service_runtime.h"
+#include "support/test_app_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,8 @@ void ExpectSequence(const std::vector<TServiceStatus>& AReports,
 // running, an interrogation, two stop requests, stopped.
 TEST(ServiceStatus, ReportsTheSequenceOfANormalRun) {
   TRecordingHost Host;
-  TServiceRuntime Runtime(Host);
+  test::TTestAppFolder App;
+  TServiceRuntime Runtime(Host, App.Services());
   Runtime.ReportServiceStatus(TServiceState::stStartPending, 0, 1000);
   Runtime.ReportServiceStatus(TServiceState::stRunning, 0, 0);
   Runtime.ServiceCtrlHandler(KServiceControlInterrogate);
@@ -70,27 +73,33 @@ TEST(ServiceStatus, ReportsTheSequenceOfANormalRun) {
                                  });
 }
 
-// While start pending no control is accepted; a stop that comes then is answered once the
-// service runs instead of being lost.
-TEST(ServiceStatus, StopDuringStartPendingWaitsForRunning) {
-  TRecordingHost Host;
-  TServiceRuntime Runtime(Host);
-  Runtime.ReportServiceStatus(TServiceState::stStartPending, 0, 1000);
-  Runtime.ServiceCtrlHandler(KServiceControlStop);
-  EXPECT_EQ(Host.Reports().size(), 1u);
-  Runtime.ReportServiceStatus(TServiceState::stRunning, 0, 0);
-  ExpectSequence(Host.Reports(), {
-                                     {TServiceState::stStartPending, 1, 1000, 0},
-                                     {TServiceState::stRunning, 0, 0, KStopAndShutdown},
-                                     {TServiceState::stStopPending, 1, 30000, KStopAndShutdown},
-                                 });
+// While start pending no control is accepted; a stop that comes then, or even before the first
+// report, is answered once the service runs instead of being lost.
+TEST(ServiceStatus, AnEarlyStopWaitsForRunning) {
+  for (const bool BeforeAnyReport : {true, false}) {
+    SCOPED_TRACE(BeforeAnyReport ? "before any report" : "during start pending");
+    TRecordingHost Host;
+    test::TTestAppFolder App;
+    TServiceRuntime Runtime(Host, App.Services());
+    if (BeforeAnyReport) Runtime.ServiceCtrlHandler(KServiceControlStop);
+    Runtime.ReportServiceStatus(TServiceState::stStartPending, 0, 1000);
+    if (!BeforeAnyReport) Runtime.ServiceCtrlHandler(KServiceControlStop);
+    EXPECT_EQ(Host.Reports().size(), 1u);
+    Runtime.ReportServiceStatus(TServiceState::stRunning, 0, 0);
+    ExpectSequence(Host.Reports(), {
+                                       {TServiceState::stStartPending, 1, 1000, 0},
+                                       {TServiceState::stRunning, 0, 0, KStopAndShutdown},
+                                       {TServiceState::stStopPending, 1, 30000, KStopAndShutdown},
+                                   });
+  }
 }
 
 // The whole main function with a stop request from another thread: the worker runs and ends,
 // and the reports follow the same rules.
 TEST(ServiceStatus, ServiceMainRunsUntilStopped) {
   TRecordingHost Host;
-  TServiceRuntime Runtime(Host);
+  test::TTestAppFolder App;
+  TServiceRuntime Runtime(Host, App.Services());
   std::thread Main([&] { Runtime.ServiceMain(); });
   while (Runtime.Status().CurrentState != TServiceState::stRunning)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -103,6 +112,8 @@ TEST(ServiceStatus, ServiceMainRunsUntilStopped) {
                                      {TServiceState::stStopped, 0, 0, KStopAndShutdown},
                                  });
   EXPECT_EQ(Runtime.Status().ServiceType, KServiceOwnProcess);
+  EXPECT_NE(ReadWholeFile(App.Path() + "logs/sync.log").find("=== KorvelServis Durduruldu ==="),
+            std::string::npos);
 }
 
 }  // namespace

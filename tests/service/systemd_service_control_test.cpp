@@ -31,6 +31,17 @@ std::string FindSystemdAnalyze() {
   return {};
 }
 
+TCommandResult Answer(bool AStarted, int AExitCode, std::string AOutput, std::string AErrorOutput = {},
+                      bool ATimedOut = false) {
+  TCommandResult Result;
+  Result.Started = AStarted;
+  Result.ExitCode = AExitCode;
+  Result.Output = std::move(AOutput);
+  Result.ErrorOutput = std::move(AErrorOutput);
+  Result.TimedOut = ATimedOut;
+  return Result;
+}
+
 struct TControlFixture {
   test::TTempDir Units{"korvel-unit-"};
   std::shared_ptr<test::TRecordingCommandRunner> Runner =
@@ -119,7 +130,8 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
     TCommands Expected;
     bool UnitAfter;
   };
-  const auto Install = [](TServiceControl& C) { return InstallService(C, true, "/opt/korvel/KorvelServis"); };
+  // The unit runs as the owner of the executable's folder, so that folder must exist.
+  const auto Install = [](TServiceControl& C) { return InstallService(C, true, "/usr/bin/true"); };
   const auto Uninstall = [](TServiceControl& C) { return UninstallService(C, true); };
   const auto Start = [](TServiceControl& C) { return C.Start(); };
   const auto Stop = [](TServiceControl& C) { return C.Stop(); };
@@ -162,17 +174,17 @@ TEST(SystemdControl, TellsRefusedFromNotLaunchedFromFailed) {
   const std::vector<std::string> Start = {"pkexec", "systemctl", "start", "KorvelServis"};
   TCommandResult NotStarted;
   NotStarted.StartError = "No such file or directory";
-  TCommandResult Failed{true, 5, "", "Failed to start KorvelServis.service: Unit not found.\n"};
-  TCommandResult Silent{true, 3, "", ""};
-  TCommandResult TimedOut{true, -1, "", "", true};
+  const TCommandResult Failed = Answer(true, 5, "", "Failed to start KorvelServis.service: Unit not found.\n");
+  const TCommandResult Silent = Answer(true, 3, "");
+  const TCommandResult TimedOut = Answer(true, -1, "", "", true);
   struct TCase {
     const char* Name;
     TCommandResult Answer;
     TServiceChangeOutcome Outcome;
     const char* MessagePart;
   } Cases[] = {
-      {"dialog dismissed", {true, 126, "", ""}, TServiceChangeOutcome::coElevationRefused, "izni"},
-      {"not authorised", {true, 127, "", "Error executing command as another user"},
+      {"dialog dismissed", Answer(true, 126, ""), TServiceChangeOutcome::coElevationRefused, "izni"},
+      {"not authorised", Answer(true, 127, "", "Error executing command as another user"),
        TServiceChangeOutcome::coElevationRefused, "izni"},
       {"pkexec missing", NotStarted, TServiceChangeOutcome::coNotLaunched, "No such file"},
       {"tool failed", Failed, TServiceChangeOutcome::coFailed, "Unit not found."},
@@ -189,7 +201,7 @@ TEST(SystemdControl, TellsRefusedFromNotLaunchedFromFailed) {
   }
   // With rights, 126 and 127 are the tool's own exit codes, not a refusal.
   TControlFixture Fixture;
-  Fixture.Runner->SetAnswer({"systemctl", "start", "KorvelServis"}, {true, 127, "", ""});
+  Fixture.Runner->SetAnswer({"systemctl", "start", "KorvelServis"}, Answer(true, 127, ""));
   EXPECT_EQ(Fixture.Make(true).Start().Outcome, TServiceChangeOutcome::coFailed);
 }
 
@@ -205,16 +217,16 @@ TEST(SystemdControl, MapsSystemdStatesToServiceStates) {
     TServiceRunState State;
   };
   const TCase Cases[] = {
-      {"active", {true, 0, "LoadState=loaded\nActiveState=active\n"}, S::rsRunning},
-      {"order does not matter", {true, 0, "ActiveState=active\nLoadState=loaded\n"}, S::rsRunning},
-      {"inactive", {true, 0, "LoadState=loaded\nActiveState=inactive\n"}, S::rsStopped},
-      {"failed", {true, 0, "LoadState=loaded\nActiveState=failed\n"}, S::rsStopped},
-      {"activating", {true, 0, "LoadState=loaded\nActiveState=activating\n"}, S::rsStarting},
-      {"deactivating", {true, 0, "LoadState=loaded\nActiveState=deactivating\n"}, S::rsStopping},
-      {"reloading", {true, 0, "LoadState=loaded\nActiveState=reloading\n"}, S::rsOther},
-      {"no such unit", {true, 0, "LoadState=not-found\nActiveState=inactive\n"}, S::rsNotInstalled},
-      {"manager not reachable", {true, 1, ""}, S::rsNotInstalled},
-      {"systemctl missing", {false, -1, ""}, S::rsNotInstalled},
+      {"active", Answer(true, 0, "LoadState=loaded\nActiveState=active\n"), S::rsRunning},
+      {"order does not matter", Answer(true, 0, "ActiveState=active\nLoadState=loaded\n"), S::rsRunning},
+      {"inactive", Answer(true, 0, "LoadState=loaded\nActiveState=inactive\n"), S::rsStopped},
+      {"failed", Answer(true, 0, "LoadState=loaded\nActiveState=failed\n"), S::rsStopped},
+      {"activating", Answer(true, 0, "LoadState=loaded\nActiveState=activating\n"), S::rsStarting},
+      {"deactivating", Answer(true, 0, "LoadState=loaded\nActiveState=deactivating\n"), S::rsStopping},
+      {"reloading", Answer(true, 0, "LoadState=loaded\nActiveState=reloading\n"), S::rsOther},
+      {"no such unit", Answer(true, 0, "LoadState=not-found\nActiveState=inactive\n"), S::rsNotInstalled},
+      {"manager not reachable", Answer(true, 1, ""), S::rsNotInstalled},
+      {"systemctl missing", Answer(false, -1, ""), S::rsNotInstalled},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);

@@ -1,12 +1,9 @@
 #pragma once
-// Settings, logs and a backup engine in a temporary folder, and a log capture, for tests that
-// drive a TSyncEngine against the harness servers. Nothing is written beside the test program.
+// Settings, logs and a backup engine in a folder of the test's own, and a log capture, for tests
+// that drive a TSyncEngine against the harness servers.
 
-#include "backup/backup_engine.h"
-#include "config/config_manager.h"
-#include "logging/logger.h"
 #include "support/free_port.h"
-#include "support/temp_dir.h"
+#include "support/test_app_folder.h"
 #include "support/test_servers.h"
 #include "sync/log_capture.h"
 #include "sync/sync_engine.h"
@@ -29,13 +26,12 @@ class EngineTest : public ::testing::Test {
     FConfigManager.SetConfig(AConfig);
     ASSERT_TRUE(FConfigManager.SaveConfig());
   }
-  TSyncEngineServices Services() { return {FConfigManager, FLogger, FBackupEngine}; }
+  TSyncEngineServices Services() { return FApp.Services(); }
 
-  TTempDir FAppDir{"korvel-engine-"};
-  TConfigManager FConfigManager{KProgramConfigVariant, FAppDir.Path()};
-  TLogger FLogger{FAppDir.Path() + "logs/sync.log"};
-  TBackupEngine FBackupEngine{FAppDir.Path()};
-  TLogCapture FLog{FLogger};
+  TTestAppFolder FApp;
+  TConfigManager& FConfigManager = FApp.ConfigManager();
+  TBackupEngine& FBackupEngine = FApp.BackupEngine();
+  TLogCapture FLog{FApp.Logger()};
 };
 
 }  // namespace korvel::test

@@ -208,7 +208,7 @@ TEST_F(EngineTest, ARunningEngineKeepsItsFilesInTheFolderItWasGiven) {
   const std::vector<std::string> Before = BesideTheProgram();
   TAppConfig Config = FConfigManager.Config();
   Config.Sync.Aktif = true;
-  Config.Backup = {true, FAppDir.Path() + "yedek/", 0, 0, 7};  // slot 1 is due at once
+  Config.Backup = {true, FApp.Path() + "yedek/", 0, 0, 7};  // slot 1 is due at once
   SaveConfig(Config);
   {
     TSyncEngine Engine(Services());
@@ -226,7 +226,7 @@ TEST_F(EngineTest, ARunningEngineKeepsItsFilesInTheFolderItWasGiven) {
     Engine.StopSync();
   }
   for (const char* Name : {"sync-config.json", "sync-state.json", "logs/sync.log", "logs/yedekleme.log"})
-    EXPECT_TRUE(fs::exists(FAppDir.Path() + Name)) << Name;
+    EXPECT_TRUE(fs::exists(FApp.Path() + Name)) << Name;
   EXPECT_EQ(BesideTheProgram(), Before);
 }
 

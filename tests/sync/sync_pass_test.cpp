@@ -336,7 +336,7 @@ TEST_F(SyncPass, ManualCopiesIgnoreDirectionsAndState) {
   EXPECT_TRUE(FLog.Has("Manuel sync hatası: "));
 }
 
-TEST_F(SyncPass, AFailedSalesPushCutsItsSourceMarksNothingAndTheNextPushSendsEverything) {
+TEST_F(SyncPass, AFailedSalesPushMarksNothingAndTheNextPushSendsEverything) {
   test::AddSatislar(FLocal, 1, 450, "2024-03-01 12:00:00", "NULL");
   FMerkez.Execute("ALTER TABLE satislar ADD CONSTRAINT kisit_deneme CHECK (fis_no <> 'F-150')");
   TSyncEngine Engine(Services());
@@ -349,8 +349,6 @@ TEST_F(SyncPass, AFailedSalesPushCutsItsSourceMarksNothingAndTheNextPushSendsEve
   FMerkez.Execute("ALTER TABLE satislar DROP CONSTRAINT kisit_deneme");
   FLog.Clear();
   EXPECT_TRUE(Engine.ManualSyncSatislarToMerkez());
-  // The failed push's source was cut with rows still unread, so Local is connected afresh.
-  EXPECT_TRUE(FLog.Has("Local DB bağlantısı açılıyor: "));
   EXPECT_TRUE(FLog.Has("Manuel sync: 450 satış merkeze gönderildi"));
   EXPECT_EQ(test::Ids(FLocal, "satislar WHERE sync_durumu = 1"), test::Ids(FMerkez, "satislar"));
   EXPECT_EQ(test::Count(FMerkez, "satislar"), 450);

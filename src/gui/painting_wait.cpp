@@ -1,0 +1,33 @@
+#include "gui/painting_wait.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <thread>
+
+namespace korvel {
+
+void PaintingPause(std::chrono::milliseconds ADuration) {
+  QEventLoop Loop;
+  QTimer::singleShot(ADuration, &Loop, &QEventLoop::quit);
+  Loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void RunWhilePainting(const std::function<void()>& AWork) {
+  QEventLoop Loop;
+  std::exception_ptr Error;
+  std::thread Worker([&] {
+    try {
+      AWork();
+    } catch (...) {
+      Error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&Loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  Loop.exec(QEventLoop::ExcludeUserInputEvents);
+  Worker.join();
+  if (Error) std::rethrow_exception(Error);
+}
+
+}  // namespace korvel

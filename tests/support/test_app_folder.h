@@ -1,0 +1,43 @@
+#pragma once
+// A program folder of a test's own: settings, state, logs and a backup engine in a temporary
+// folder, so nothing is ever written beside the test program.
+
+#include "backup/backup_engine.h"
+#include "config/config_manager.h"
+#include "logging/logger.h"
+#include "support/temp_dir.h"
+#include "sync/sync_engine.h"
+
+#include <optional>
+#include <string>
+
+namespace korvel::test {
+
+class TTestAppFolder {
+ public:
+  explicit TTestAppFolder(TConfigVariant AVariant = KProgramConfigVariant)
+      : FConfigManager(AVariant, FFolder.Path()), FLogger(FFolder.Path() + "logs/sync.log") {}
+  TTestAppFolder(const TTestAppFolder&) = delete;
+  TTestAppFolder& operator=(const TTestAppFolder&) = delete;
+
+  // The folder, ending with '/'.
+  const std::string& Path() const { return FFolder.Path(); }
+  TConfigManager& ConfigManager() { return FConfigManager; }
+  TLogger& Logger() { return FLogger; }
+  // Made on first use, as the program's own is: making it writes the dump tool search to its log.
+  TBackupEngine& BackupEngine() {
+    if (!FBackupEngine) FBackupEngine.emplace(FFolder.Path());
+    return *FBackupEngine;
+  }
+  TSyncEngineServices Services() {
+    return {FConfigManager, FLogger, [this]() -> TBackupEngine& { return BackupEngine(); }};
+  }
+
+ private:
+  TTempDir FFolder{"korvel-app-"};
+  TConfigManager FConfigManager;
+  TLogger FLogger;
+  std::optional<TBackupEngine> FBackupEngine;
+};
+
+}  // namespace korvel::test
