@@ -26,7 +26,7 @@ QMessageBox::Icon IconOf(TBoxKind AKind) {
 }  // namespace
 
 QMessageBox::StandardButton TMessageBox::Show(QWidget* AParent, TBoxKind AKind, const QString& ATitle,
-                                              const QString& AText) {
+                                              const QString& AText, QMessageBox::StandardButtons AButtons) {
   GLastBox = TShownBox{AKind, ATitle, AText};
   const bool IsQuestion = AKind == TBoxKind::bkQuestion;
   if (GNextBoxAnswer) {
@@ -34,31 +34,33 @@ QMessageBox::StandardButton TMessageBox::Show(QWidget* AParent, TBoxKind AKind, 
     GNextBoxAnswer.reset();
     return IsQuestion ? Answer : QMessageBox::Ok;
   }
-  QMessageBox Box(IconOf(AKind), ATitle, AText,
-                  IsQuestion ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok, AParent);
+  QMessageBox Box(IconOf(AKind), ATitle, AText, IsQuestion ? AButtons : QMessageBox::Ok, AParent);
+  const QMessageBox::StandardButton Escape =
+      AButtons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
   if (IsQuestion) {
     Box.setDefaultButton(QMessageBox::Yes);
-    Box.setEscapeButton(QMessageBox::Cancel);
+    Box.setEscapeButton(Escape);
   }
   const int Result = Box.exec();
-  if (IsQuestion && Box.clickedButton() == nullptr) return QMessageBox::Cancel;
+  if (IsQuestion && Box.clickedButton() == nullptr) return Escape;
   return QMessageBox::StandardButton(Result);
 }
 
 void TMessageBox::Information(QWidget* AParent, const QString& ATitle, const QString& AText) {
-  Show(AParent, TBoxKind::bkInformation, ATitle, AText);
+  Show(AParent, TBoxKind::bkInformation, ATitle, AText, QMessageBox::Ok);
 }
 
 void TMessageBox::Warning(QWidget* AParent, const QString& ATitle, const QString& AText) {
-  Show(AParent, TBoxKind::bkWarning, ATitle, AText);
+  Show(AParent, TBoxKind::bkWarning, ATitle, AText, QMessageBox::Ok);
 }
 
 void TMessageBox::Error(QWidget* AParent, const QString& ATitle, const QString& AText) {
-  Show(AParent, TBoxKind::bkError, ATitle, AText);
+  Show(AParent, TBoxKind::bkError, ATitle, AText, QMessageBox::Ok);
 }
 
-QMessageBox::StandardButton TMessageBox::Question(QWidget* AParent, const QString& ATitle, const QString& AText) {
-  return Show(AParent, TBoxKind::bkQuestion, ATitle, AText);
+QMessageBox::StandardButton TMessageBox::Question(QWidget* AParent, const QString& ATitle, const QString& AText,
+                                                  QMessageBox::StandardButtons AButtons) {
+  return Show(AParent, TBoxKind::bkQuestion, ATitle, AText, AButtons);
 }
 
 void TMessageBox::SetNextAnswer(QMessageBox::StandardButton AAnswer) { GNextBoxAnswer = AAnswer; }

@@ -25,8 +25,11 @@ class TMessageBox {
   static void Information(QWidget* AParent, const QString& ATitle, const QString& AText);
   static void Warning(QWidget* AParent, const QString& ATitle, const QString& AText);
   static void Error(QWidget* AParent, const QString& ATitle, const QString& AText);
-  // Yes, No and Cancel; Escape or closing the box answers Cancel.
-  static QMessageBox::StandardButton Question(QWidget* AParent, const QString& ATitle, const QString& AText);
+  // Yes, No and Cancel (or the buttons given); Escape or closing the box answers Cancel, or No
+  // when there is no Cancel.
+  static QMessageBox::StandardButton Question(
+      QWidget* AParent, const QString& ATitle, const QString& AText,
+      QMessageBox::StandardButtons AButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 
   // The next box is not shown and returns AAnswer (OK boxes ignore it).
   static void SetNextAnswer(QMessageBox::StandardButton AAnswer);
@@ -36,7 +39,7 @@ class TMessageBox {
 
  private:
   static QMessageBox::StandardButton Show(QWidget* AParent, TBoxKind AKind, const QString& ATitle,
-                                          const QString& AText);
+                                          const QString& AText, QMessageBox::StandardButtons AButtons);
 };
 
 class TFolderChooser {
