@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include <deque>
+
 namespace korvel {
 
 namespace {
 
 // The hooks belong to the window thread, as the dialogs do.
-std::optional<QMessageBox::StandardButton> GNextBoxAnswer;
+std::deque<QMessageBox::StandardButton> GNextBoxAnswers;
 std::optional<TShownBox> GLastBox;
 std::optional<QString> GNextFolder;
 std::optional<std::pair<QString, QString>> GLastChooser;
@@ -29,9 +31,9 @@ QMessageBox::StandardButton TMessageBox::Show(QWidget* AParent, TBoxKind AKind, 
                                               const QString& AText, QMessageBox::StandardButtons AButtons) {
   GLastBox = TShownBox{AKind, ATitle, AText};
   const bool IsQuestion = AKind == TBoxKind::bkQuestion;
-  if (GNextBoxAnswer) {
-    const QMessageBox::StandardButton Answer = *GNextBoxAnswer;
-    GNextBoxAnswer.reset();
+  if (!GNextBoxAnswers.empty()) {
+    const QMessageBox::StandardButton Answer = GNextBoxAnswers.front();
+    GNextBoxAnswers.pop_front();
     return IsQuestion ? Answer : QMessageBox::Ok;
   }
   QMessageBox Box(IconOf(AKind), ATitle, AText, IsQuestion ? AButtons : QMessageBox::Ok, AParent);
@@ -63,7 +65,9 @@ QMessageBox::StandardButton TMessageBox::Question(QWidget* AParent, const QStrin
   return Show(AParent, TBoxKind::bkQuestion, ATitle, AText, AButtons);
 }
 
-void TMessageBox::SetNextAnswer(QMessageBox::StandardButton AAnswer) { GNextBoxAnswer = AAnswer; }
+void TMessageBox::SetNextAnswer(QMessageBox::StandardButton AAnswer) { GNextBoxAnswers.push_back(AAnswer); }
+
+void TMessageBox::ClearNextAnswers() { GNextBoxAnswers.clear(); }
 
 std::optional<TShownBox> TMessageBox::LastShown() { return GLastBox; }
 

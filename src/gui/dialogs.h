@@ -31,8 +31,11 @@ class TMessageBox {
       QWidget* AParent, const QString& ATitle, const QString& AText,
       QMessageBox::StandardButtons AButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 
-  // The next box is not shown and returns AAnswer (OK boxes ignore it).
+  // The next box is not shown and returns AAnswer (OK boxes ignore it). Each call answers one
+  // more box, in order: a question and the notice after it take two calls.
   static void SetNextAnswer(QMessageBox::StandardButton AAnswer);
+  // Drops the answers not used yet.
+  static void ClearNextAnswers();
   // The last box asked for, shown or answered in advance; cleared with ClearLastShown.
   static std::optional<TShownBox> LastShown();
   static void ClearLastShown();

@@ -121,6 +121,17 @@ class GuiTest : public QObject {
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkWarning);
     QCOMPARE(TMessageBox::LastShown()->Text, QString("Lütfen önce yedekleme klasörü seçin!"));
 
+    // Answers are used in order, one per box: a question, then the notice after it.
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QCOMPARE(TMessageBox::Question(nullptr, "Soru", "Kaydetmek ister misiniz?"), QMessageBox::Yes);
+    TMessageBox::Information(nullptr, "Bilgi", "Ayarlar kaydedildi.");
+    QCOMPARE(TMessageBox::LastShown()->Text, QString("Ayarlar kaydedildi."));
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    TMessageBox::ClearNextAnswers();
+    TMessageBox::SetNextAnswer(QMessageBox::Cancel);
+    QCOMPARE(TMessageBox::Question(nullptr, "Soru", "Kaydetmek ister misiniz?"), QMessageBox::Cancel);
+
     // The chooser starts at the current folder only when it exists.
     TFolderChooser::SetNextAnswer("/tmp/yedek");
     QCOMPARE(TFolderChooser::Choose(nullptr, "Yedekleme Klasörü Seçin", "/tmp"), QString("/tmp/yedek"));
