@@ -1,0 +1,110 @@
+#pragma once
+// The manager's main window for one test, in a folder of its own: its settings, the server's
+// log, a stand-in service control and, when asked, a stand-in server.
+
+#include "config/config_manager.h"
+#include "gui/dialogs.h"
+#include "manager/main_form.h"
+#include "manager/standin_service_control.h"
+#include "support/standin_server.h"
+#include "support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvel::test {
+
+class TManagerWindow {
+ public:
+  TManagerWindow() : ConfigManager(TConfigVariant::cvManager, Folder.Path()), Log(Folder.Path()) {
+    TMessageBox::ClearNextAnswers();
+    TMessageBox::ClearLastShown();
+    // A box a test did not answer in advance would wait for a user: close it and say so.
+    QObject::connect(&FBoxWatch, &QTimer::timeout, [] {
+      if (QWidget* Box = QApplication::activeModalWidget()) {
+        qWarning("unanswered box: %s", qPrintable(Box->findChild<QLabel*>("qt_msgbox_label")
+                                                     ? Box->findChild<QLabel*>("qt_msgbox_label")->text()
+                                                     : Box->windowTitle()));
+        ++UnansweredBoxes();
+        Box->close();
+      }
+    });
+    FBoxWatch.start(200);
+  }
+  ~TManagerWindow() { TMessageBox::ClearNextAnswers(); }
+
+  const std::string& Path() const { return Folder.Path(); }
+
+  // Writes AText as the settings file (or the state file) before the window opens.
+  void WriteFile(const std::string& AName, const std::string& AText) const {
+    std::ofstream File(Folder.Path() + AName, std::ios::binary | std::ios::trunc);
+    File << AText;
+  }
+  nlohmann::json SavedConfig() const {
+    std::ifstream File(Folder.Path() + "sync-config.json", std::ios::binary);
+    std::stringstream Text;
+    Text << File.rdbuf();
+    return nlohmann::json::parse(Text.str());
+  }
+
+  manager::TMainForm& Open() {
+    Form = std::make_unique<manager::TMainForm>(ConfigManager, ServiceControl, Folder.Path());
+    Form->show();
+    return *Form;
+  }
+
+  template <class TWidget>
+  TWidget& Child(const char* AName) const {
+    auto* Widget = Form->findChild<TWidget*>(QString::fromLatin1(AName));
+    if (Widget == nullptr) throw std::runtime_error(std::string("no control ") + AName);
+    return *Widget;
+  }
+  void Click(const char* AName) const { QTest::mouseClick(&Child<QAbstractButton>(AName), Qt::LeftButton); }
+
+  // The lines of the log view, and those the window wrote itself without their time.
+  QStringList MemoLines() const {
+    const QString Text = Child<QPlainTextEdit>("MemoLog").toPlainText();
+    return Text.isEmpty() ? QStringList() : Text.split('\n');
+  }
+  QStringList OwnLines() const {
+    static const QRegularExpression KStamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\| "));
+    QStringList Lines;
+    for (const QString& Line : MemoLines())
+      if (KStamp.match(Line).hasMatch()) Lines << Line.mid(11);
+    return Lines;
+  }
+  QString LastOwnLine() const {
+    const QStringList Lines = OwnLines();
+    return Lines.isEmpty() ? QString() : Lines.back();
+  }
+
+  // Boxes the watch had to close; a test's cleanup expects none.
+  static int& UnansweredBoxes() {
+    static int Count = 0;
+    return Count;
+  }
+
+  TTempDir Folder{"korvel-manager-"};
+  TConfigManager ConfigManager;
+  TStandInServiceControl ServiceControl;
+  TServerLogWriter Log;
+  std::unique_ptr<manager::TMainForm> Form;
+
+ private:
+  QTimer FBoxWatch;
+};
+
+}  // namespace korvel::test
