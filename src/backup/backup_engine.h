@@ -6,6 +6,7 @@
 #include "config/app_config.h"
 #include "platform/date_time.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ class TBackupEngine {
   // The database to dump; stored as given, no connection is made.
   void Configure(const std::string& AHost, std::int32_t APort, const std::string& AUser,
                  const std::string& APass, const std::string& ADbName);
+  // The same from one endpoint of the settings.
+  void Configure(const TDbConfig& ADb) { Configure(ADb.Host, ADb.Port, ADb.User, ADb.Password, ADb.Database); }
   void SetSettings(const TBackupSettings& ASettings) { FSettings = ASettings; }
   TBackupSettings Settings() const { return FSettings; }
   TDate LastBackup1() const { return FSchedule.LastBackup1(); }
@@ -45,6 +48,8 @@ class TBackupEngine {
   // One backup run; true when both the dump and the archive were made. A reason containing
   // "Manuel" runs even while scheduled backups are off.
   bool DoBackup(const std::string& AReason);
+  // True while a DoBackup of this engine runs (on any thread).
+  bool Busy() const noexcept { return FBusy.load(); }
   // The twice-daily slot check; true when a slot was due and a backup was attempted.
   bool CheckSchedule();
 
@@ -68,6 +73,7 @@ class TBackupEngine {
   std::int64_t FDumpTimeLimitMs;
   std::mutex FLogLock;
   std::string FMySQLDumpPath;
+  std::atomic<bool> FBusy{false};
 };
 
 // The process's backup engine, created on first use.
