@@ -5,9 +5,11 @@
 #include "manager/colours.h"
 #include "manager/manager_window.h"
 #include "support/free_port.h"
+#include "support/silent_listener.h"
 #include "support/test_servers.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,6 +164,23 @@ class MainFormChecksTest : public QObject {
       QCOMPARE(W.Child<QLabel>("LabelServerStatus").text(), QString("Baglanti yok"));
       QCOMPARE(W.LastOwnLine(), QString("API Test hatasi: Gecersiz adres: http://127.0.0.1:%1/test").arg(Text));
     }
+  }
+
+  void AnApiThatNeverAnswersEndsInTheResponseTimeoutWhileTheWindowGoesOn() {
+    TSilentListener Silent;
+    TManagerWindow W;
+    W.Open();
+    W.Child<QLineEdit>("EditServerPort").setText(QString::number(Silent.Port()));
+    // The server log keeps flowing into the view while the test waits for the reply, which ends
+    // at the 2000 ms response limit (far from the HTTP client's usual 60 s).
+    QTimer::singleShot(300, [&] { W.Log.AppendNumbered(1, 1); });
+    QElapsedTimer Clock;
+    Clock.start();
+    W.Click("BtnServerTest");
+    QVERIFY2(Clock.elapsed() >= 1900 && Clock.elapsed() < 6000, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(W.Child<QLabel>("LabelServerStatus").text(), QString("Baglanti yok"));
+    QVERIFY2(W.LastOwnLine().startsWith("API Test hatasi: Yanit alinamadi"), qPrintable(W.LastOwnLine()));
+    QVERIFY(W.MemoLines().contains("korvel satir 1"));
   }
 
   void ManualButtonsNotifyThenLog_data() {
