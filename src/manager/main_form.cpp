@@ -5,6 +5,7 @@
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
 #include "manager/colours.h"
+#include "manager/frm_tcp_monitor.h"
 #include "manager/server_contract.h"
 #include "manager/settings_binding.h"
 #include "manager/window_texts.h"
@@ -117,6 +118,7 @@ void TMainForm::ConnectHandlers() {
     connect(Button, &QPushButton::clicked, this,
             [this, &Action] { ShowManualNotice(QLatin1String(Action.Notice), QLatin1String(Action.LogLine)); });
   }
+  connect(FUi->BtnTcpMonitor, &QPushButton::clicked, this, &TMainForm::BtnTcpMonitorClick);
   connect(FUi->BtnLogClear, &QPushButton::clicked, this, &TMainForm::BtnLogClearClick);
   connect(FUi->BtnLogOpen, &QPushButton::clicked, this, &TMainForm::BtnLogOpenClick);
   connect(&FTimerStatus, &QTimer::timeout, this, &TMainForm::TimerStatusTimer);

@@ -27,6 +27,7 @@ namespace korvel::manager {
 namespace Ui {
 class TMainForm;
 }
+class TfrmTcpMonitor;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -42,6 +43,8 @@ class TMainForm : public QWidget {
   std::int64_t LastLogLine() const { return FLogFollower.LastLogLine(); }
   // True while settings were changed through the folder button and not yet saved.
   bool ConfigChanged() const { return FConfigChanged; }
+  // The monitor window once it was first asked for, else null.
+  TfrmTcpMonitor* TcpMonitor() const { return FTcpMonitor.get(); }
 
   // Appends "hh:nn:ss | message" to the log view.
   void AddLog(const QString& AMessage);
@@ -86,6 +89,7 @@ class TMainForm : public QWidget {
   void BtnMerkezTestClick();
   void TestApi();
   void ShowManualNotice(const QString& ANotice, const QString& ALogLine);
+  void BtnTcpMonitorClick();
 
   // Server log
   void LoadLogTail();
@@ -107,6 +111,7 @@ class TMainForm : public QWidget {
   bool FCentred = false;
   QTimer FTimerStatus{this};
   QTimer FTimerLog{this};
+  std::unique_ptr<TfrmTcpMonitor> FTcpMonitor;  // made on first use, kept until the window goes
 };
 
 }  // namespace korvel::manager

@@ -5,6 +5,7 @@
 #include "gui/painting_wait.h"
 #include "gui/status_indicator.h"
 #include "gui/wait_cursor.h"
+#include "manager/frm_tcp_monitor.h"
 #include "manager/main_form.h"
 #include "manager/server_api_client.h"
 #include "manager/settings_binding.h"
@@ -109,6 +110,18 @@ void TMainForm::TestApi() {
 void TMainForm::ShowManualNotice(const QString& ANotice, const QString& ALogLine) {
   TMessageBox::Information(this, KBoxTitle, ANotice);
   AddLog(ALogLine);
+}
+
+void TMainForm::BtnTcpMonitorClick() {
+  if (!FTcpMonitor) FTcpMonitor = std::make_unique<TfrmTcpMonitor>(this);
+  // The port field as it stands, saved or not.
+  const int Port = IntOfText(FUi->EditServerPort->text().toStdString(), KDefaultHttpPort);
+  FTcpMonitor->SetServerInfo(KApiHost, Port, TcpPortOf(Port));
+  if (FTcpMonitor->isVisible()) {  // already open, perhaps behind: to the front
+    FTcpMonitor->raise();
+    FTcpMonitor->activateWindow();
+  }
+  FTcpMonitor->show();
 }
 
 }  // namespace korvel::manager

@@ -53,19 +53,8 @@ class MainFormTest : public QObject {
 
   void EveryControlIsReachableByKeyboardAndNamedForScreenReaders() {
     TManagerWindow W;
-    TMainForm& Form = W.Open();
     int Checked = 0;
-    for (QWidget* Widget : Form.findChildren<QWidget*>()) {
-      if (!qobject_cast<QAbstractButton*>(Widget) && !qobject_cast<QLineEdit*>(Widget) &&
-          !qobject_cast<QComboBox*>(Widget) && !qobject_cast<QPlainTextEdit*>(Widget))
-        continue;
-      if (Widget->objectName().startsWith("qt_")) continue;  // parts of Qt's own controls
-      ++Checked;
-      QVERIFY2(Widget->focusPolicy() & Qt::TabFocus, qPrintable(Widget->objectName()));
-      QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Widget);
-      QVERIFY2(Accessible && !Accessible->text(QAccessible::Name).trimmed().isEmpty(),
-               qPrintable(Widget->objectName()));
-    }
+    QCOMPARE(UnreachableOrUnnamed(W.Open(), Checked), QStringList());
     QVERIFY(Checked > 40);
     // Fields of the two database panels are told apart, not both "Host:".
     QCOMPARE(QAccessible::queryAccessibleInterface(&W.Child<QLineEdit>("EditMerkezHost"))->text(QAccessible::Name),

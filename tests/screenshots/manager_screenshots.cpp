@@ -1,6 +1,7 @@
 // The KorvelManager windows with sample content: the main window with a running service, the
-// server's API answering and a few lines of the server log.
+// server's API answering and a few lines of the server log; the socket monitor with two clients.
 #include "config/config_manager.h"
+#include "manager/frm_tcp_monitor.h"
 #include "manager/main_form.h"
 #include "manager/standin_service_control.h"
 #include "screenshots/screenshot_registry.h"
@@ -50,7 +51,25 @@ std::unique_ptr<QWidget> MakeMainWindow(const std::string& AFolder) {
   return Window;
 }
 
+std::unique_ptr<QWidget> MakeMonitor(const std::string& AFolder) {
+  TManagerShotParts& Parts = ShotParts().emplace_back(AFolder);
+  Parts.Server.SetReply(
+      "/clients",
+      {200, R"({"clients":[{"id":"a81f","ip":"192.168.1.41","deviceName":"Kasa 1","clientType":"pos",)"
+            R"("platform":"android","connectedAt":"2025-03-05 14:07:00","lastPing":"2025-03-05 14:09:58"},)"
+            R"({"id":"c2d0","ip":"192.168.1.57","deviceName":"El Terminali","clientType":"stok","platform":"ios",)"
+            R"("connectedAt":"2025-03-05 14:08:12","lastPing":"2025-03-05 14:09:59"}]})"});
+  auto Monitor = std::make_unique<manager::TfrmTcpMonitor>();
+  Monitor->SetServerInfo("127.0.0.1", Parts.Server.Port(), Parts.Server.Port() + 1);
+  Monitor->show();
+  Monitor->findChild<QLineEdit*>("EditBroadcastMsg")->setText("Kasalar 10 dakika sonra kapanacak");
+  Monitor->findChild<QPushButton*>("BtnBroadcast")->click();
+  Monitor->findChild<QPushButton*>("BtnRefresh")->click();
+  return Monitor;
+}
+
 const TScreenshotRegistration KManagerShot{{"manager", MakeMainWindow}};
+const TScreenshotRegistration KMonitorShot{{"tcp_monitor", MakeMonitor}};
 
 }  // namespace
 
