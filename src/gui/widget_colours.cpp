@@ -38,4 +38,15 @@ void SetBoldFont(QWidget& AWidget, int APointSize) {
   AWidget.setFont(Font);
 }
 
+void SetBoldText(QWidget& AWidget, const QColor& AColour, int APointSize) {
+  SetTextColour(AWidget, AColour);
+  SetBoldFont(AWidget, APointSize);
+}
+
+void SetFixedPitchFont(QWidget& AWidget, const QString& AFamily) {
+  QFont Font(AFamily);
+  Font.setStyleHint(QFont::TypeWriter);
+  AWidget.setFont(Font);
+}
+
 }  // namespace korvel

@@ -3,6 +3,7 @@
 // and read back (tests do) without style sheets.
 
 #include <QColor>
+#include <QString>
 
 class QWidget;
 
@@ -22,5 +23,9 @@ QColor FieldColour(const QWidget& AWidget);
 
 // The font of the control made bold and, when APointSize > 0, of that size.
 void SetBoldFont(QWidget& AWidget, int APointSize = 0);
+// Both: bold text of that colour.
+void SetBoldText(QWidget& AWidget, const QColor& AColour, int APointSize = 0);
+// AFamily when the machine has it, else the machine's fixed-pitch font (memos of log lines).
+void SetFixedPitchFont(QWidget& AWidget, const QString& AFamily);
 
 }  // namespace korvel
