@@ -4,6 +4,7 @@
 #include "gui/painting_wait.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
+#include "gui/window_placement.h"
 #include "manager/colours.h"
 #include "manager/monitor_replies.h"
 #include "manager/server_api_client.h"
@@ -13,7 +14,7 @@
 #include "ui_frm_tcp_monitor.h"
 
 #include <QHeaderView>
-#include <QScreen>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -31,18 +32,6 @@ const std::array<const char*, KClientColumns> KHeadings{"Client ID", "IP",      
                                                         "Platform",  "Baglanti", "Son Ping"};
 constexpr std::array<int, KClientColumns> KWidths{100, 100, 120, 80, 80, 130, 130};
 
-// Clears a flag however the scope is left.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-};
-
 }  // namespace
 
 TfrmTcpMonitor::TfrmTcpMonitor(QWidget* AParent) : QWidget(AParent), FUi(std::make_unique<Ui::TfrmTcpMonitor>()) {
@@ -51,16 +40,11 @@ TfrmTcpMonitor::TfrmTcpMonitor(QWidget* AParent) : QWidget(AParent), FUi(std::ma
   setAttribute(Qt::WA_QuitOnClose, false);  // the program ends with its main window
   resize(KClientWidth, KClientHeight);
   SetBackgroundColour(*this, Qt::white);
-  SetTextColour(*FUi->LabelTitle, KNavy);
-  SetBoldFont(*FUi->LabelTitle, 12);
+  SetBoldText(*FUi->LabelTitle, KNavy, 12);
   FUi->ShapeStatus->SetFill(KRed);
-  SetTextColour(*FUi->LabelStatus, KRed);
-  SetBoldFont(*FUi->LabelStatus);
-  SetTextColour(*FUi->LabelClientCount, KNavy);
-  SetBoldFont(*FUi->LabelClientCount);
-  QFont Mono(QStringLiteral("Consolas"));
-  Mono.setStyleHint(QFont::TypeWriter);
-  FUi->MemoLog->setFont(Mono);
+  SetBoldText(*FUi->LabelStatus, KRed);
+  SetBoldText(*FUi->LabelClientCount, KNavy);
+  SetFixedPitchFont(*FUi->MemoLog, QStringLiteral("Consolas"));
 
   FServerIP = KApiHost;
   FHttpPort = KDefaultHttpPort;
@@ -102,11 +86,9 @@ void TfrmTcpMonitor::SetServerInfo(const std::string& AIP, int AHttpPort, int AT
 void TfrmTcpMonitor::showEvent(QShowEvent* AEvent) {
   QWidget::showEvent(AEvent);
   if (AEvent->spontaneous()) return;  // restored from the task bar: not newly shown
-  if (!FCentred && screen() != nullptr) {
+  if (!FCentred) {
     FCentred = true;
-    QRect Frame = frameGeometry();
-    Frame.moveCenter(screen()->availableGeometry().center());
-    move(Frame.topLeft());
+    CentreOnScreen(*this);
   }
   RefreshBoth();
   FTimerRefresh.start();
@@ -117,7 +99,7 @@ void TfrmTcpMonitor::TimerRefreshTimer() { RefreshBoth(); }
 void TfrmTcpMonitor::RefreshBoth() {
   // A tick that comes while the last one still waits for the server is left out.
   if (FRefreshing) return;
-  const TFlagScope Refreshing(FRefreshing);
+  const QScopedValueRollback Refreshing(FRefreshing, true);
   RefreshStatus();
   RefreshClients();
 }

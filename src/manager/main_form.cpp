@@ -4,6 +4,7 @@
 #include "gui/dialogs.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
+#include "gui/window_placement.h"
 #include "manager/colours.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/server_contract.h"
@@ -14,7 +15,6 @@
 #include "ui_main_form.h"
 
 #include <QCloseEvent>
-#include <QScreen>
 #include <QScrollBar>
 
 namespace korvel::manager {
@@ -84,14 +84,10 @@ void TMainForm::SetupControls() {
   QFont Small = FUi->LabelServerInfo->font();
   Small.setPointSizeF(Small.pointSizeF() * 0.85);
   FUi->LabelServerInfo->setFont(Small);
-  SetTextColour(*FUi->BtnTcpMonitor, KGreen);
-  SetBoldFont(*FUi->BtnTcpMonitor);
-  SetTextColour(*FUi->BtnTestAPI, KNavy);
-  SetBoldFont(*FUi->BtnTestAPI);
+  SetBoldText(*FUi->BtnTcpMonitor, KGreen);
+  SetBoldText(*FUi->BtnTestAPI, KNavy);
 
-  QFont Mono(QStringLiteral("Consolas"));
-  Mono.setStyleHint(QFont::TypeWriter);
-  FUi->MemoLog->setFont(Mono);
+  SetFixedPitchFont(*FUi->MemoLog, QStringLiteral("Consolas"));
   SetTextColour(*FUi->MemoLog, KMemoText);
   SetFieldColour(*FUi->MemoLog, KMemoBack);
 
@@ -127,11 +123,9 @@ void TMainForm::ConnectHandlers() {
 
 void TMainForm::showEvent(QShowEvent* AEvent) {
   QWidget::showEvent(AEvent);
-  if (FCentred || screen() == nullptr) return;
+  if (FCentred) return;
   FCentred = true;
-  QRect Frame = frameGeometry();
-  Frame.moveCenter(screen()->availableGeometry().center());
-  move(Frame.topLeft());
+  CentreOnScreen(*this);
 }
 
 void TMainForm::AddLog(const QString& AMessage) {

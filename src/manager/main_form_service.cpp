@@ -12,6 +12,8 @@
 #include "platform/service_control.h"
 #include "ui_main_form.h"
 
+#include <QScopedValueRollback>
+
 #include <filesystem>
 
 namespace korvel::manager {
@@ -20,18 +22,6 @@ namespace {
 
 constexpr std::chrono::milliseconds KAfterServerExePause{500};
 constexpr std::chrono::milliseconds KAfterStartStopPause{1000};
-
-// Clears a flag however the scope is left.
-class TBusyScope {
- public:
-  explicit TBusyScope(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
-  ~TBusyScope() { FFlag = false; }
-  TBusyScope(const TBusyScope&) = delete;
-  TBusyScope& operator=(const TBusyScope&) = delete;
-
- private:
-  bool& FFlag;
-};
 
 }  // namespace
 
@@ -63,7 +53,7 @@ void TMainForm::RunServerExe(const std::string& ASwitch) {
                        QStringLiteral("%1 bulunamadi!\n%2").arg(QLatin1String(KServerExecutableName), QString::fromStdString(Path)));
     return;
   }
-  const TBusyScope Busy(FServiceBusy);
+  const QScopedValueRollback Busy(FServiceBusy, true);
   // Runs elevated and waits at most the contract's time limit; the window keeps painting.
   const TServiceChangeResult Result = RunWhilePainting([this, &ASwitch] {
     return ASwitch == KUninstallSwitch ? FServiceControl.Uninstall() : FServiceControl.Install();
@@ -102,7 +92,7 @@ void TMainForm::BtnServiceUninstallClick() {
 void TMainForm::ChangeServiceState(bool AStart) {
   TServiceChangeResult Result;
   {
-    const TBusyScope Busy(FServiceBusy);
+    const QScopedValueRollback Busy(FServiceBusy, true);
     Result = RunWhilePainting([this, AStart] { return AStart ? FServiceControl.Start() : FServiceControl.Stop(); });
     // Neither systemctl nor the rights prompt could be started: the service manager is out of
     // reach, and nothing more happens.
