@@ -205,7 +205,9 @@ void TMainForm::SaveSettings() {
   FConfigManager.SaveConfig();
   FConfigChanged = false;
   AddLog(QStringLiteral("Ayarlar kaydedildi"));
-  TMessageBox::Information(this, KBoxTitle, QStringLiteral("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
+  TMessageBox::Information(
+      this, KBoxTitle,
+      QStringLiteral("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
 }
 
 bool TMainForm::TrySaveSettings() {

@@ -1,5 +1,5 @@
-// The main window's checks: both database connections, the server's HTTP API, and the manual
-// buttons, which only tell the user that the service does that work.
+// The main window's checks: both database connections and the server's HTTP API; the manual
+// buttons, which only tell the user that the service does that work; the monitor's button.
 #include "db/db_connection.h"
 #include "gui/dialogs.h"
 #include "gui/painting_wait.h"
@@ -19,7 +19,8 @@ namespace korvel::manager {
 
 namespace {
 
-// The port of "http://127.0.0.1:<text>/test": digits only, 1 to 65535.
+// The port of "http://127.0.0.1:<text>/test": digits only, 1 to 65535, so that nothing typed into
+// the port field can change the host or the path of the request.
 std::optional<int> UrlPort(const std::string& AText) {
   int Port = 0;
   const auto [End, Error] = std::from_chars(AText.data(), AText.data() + AText.size(), Port);
