@@ -207,11 +207,8 @@ class MainFormChecksTest : public QObject {
     TManagerWindow W;
     W.Open();
     // A real box: while it is open, the line is not there yet.
-    QString WhileOpen;
-    QTimer::singleShot(100, [&] {
-      WhileOpen = W.LastOwnLine();
-      if (QWidget* Box = QApplication::activeModalWidget()) Box->close();
-    });
+    QString WhileOpen = "-";
+    W.WhileBoxOpen = [&] { WhileOpen = W.LastOwnLine(); };
     W.Click(qPrintable(Button));
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkInformation);
     QCOMPARE(TMessageBox::LastShown()->Text, Notice);

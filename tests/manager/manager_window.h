@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -55,17 +56,21 @@ class TManagerWindow {
   TManagerWindow() : ConfigManager(TConfigVariant::cvManager, Folder.Path()), Log(Folder.Path()) {
     TMessageBox::ClearNextAnswers();
     TMessageBox::ClearLastShown();
-    // A box a test did not answer in advance would wait for a user: close it and say so.
-    QObject::connect(&FBoxWatch, &QTimer::timeout, [] {
-      if (QWidget* Box = QApplication::activeModalWidget()) {
-        qWarning("unanswered box: %s", qPrintable(Box->findChild<QLabel*>("qt_msgbox_label")
-                                                     ? Box->findChild<QLabel*>("qt_msgbox_label")->text()
-                                                     : Box->windowTitle()));
+    // A box a test did not answer in advance would wait for a user: close it and say so, unless
+    // the test said what to do while it is open.
+    QObject::connect(&FBoxWatch, &QTimer::timeout, [this] {
+      QWidget* Box = QApplication::activeModalWidget();
+      if (Box == nullptr) return;
+      if (WhileBoxOpen) {
+        std::exchange(WhileBoxOpen, nullptr)();
+      } else {
+        const auto* Text = Box->findChild<QLabel*>("qt_msgbox_label");
+        qWarning("unanswered box: %s", qPrintable(Text ? Text->text() : Box->windowTitle()));
         ++UnansweredBoxes();
-        Box->close();
       }
+      Box->close();
     });
-    FBoxWatch.start(200);
+    FBoxWatch.start(50);
   }
   ~TManagerWindow() { TMessageBox::ClearNextAnswers(); }
 
@@ -114,7 +119,9 @@ class TManagerWindow {
     return Lines.isEmpty() ? QString() : Lines.back();
   }
 
-  // Boxes the watch had to close; a test's cleanup expects none.
+  // Runs once while the next real box is open, which is then closed.
+  std::function<void()> WhileBoxOpen;
+  // Boxes the watch had to close unasked; a test's cleanup expects none.
   static int& UnansweredBoxes() {
     static int Count = 0;
     return Count;
