@@ -17,11 +17,6 @@ class TManualResetEvent {
     FChanged.notify_all();
   }
 
-  bool IsSet() const {
-    std::lock_guard Guard(FLock);
-    return FSignalled;
-  }
-
   // True when the event is (or becomes) signalled within ATimeout.
   bool WaitFor(std::chrono::milliseconds ATimeout) const {
     std::unique_lock Guard(FLock);

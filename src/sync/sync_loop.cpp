@@ -69,8 +69,7 @@ void TSyncEngine::Execute() {
 }
 
 void TSyncEngine::ConfigureBackup(const TAppConfig& ASnapshot) {
-  FBackupEngine().Configure(ASnapshot.Local.Host, ASnapshot.Local.Port, ASnapshot.Local.User,
-                          ASnapshot.Local.Password, ASnapshot.Local.Database);
+  FBackupEngine().Configure(ASnapshot.Local);
   FBackupEngine().SetSettings(ASnapshot.Backup);
 }
 
