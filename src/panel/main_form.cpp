@@ -61,7 +61,11 @@ void TMainForm::FormCreate() {
   FUi->LabelVersion->setText(QStringLiteral("v1.0.0"));
   FServices.Logger.SetOnLog(
       [this](const std::string& AMessage, TLogLevel ALevel, TDateTime ATime) { HandleLog(AMessage, ALevel, ATime); });
-  FServices.ConfigManager.LoadConfig();
+  if (!FServices.ConfigManager.LoadConfig()) {
+    // Said once, in the log as well: "Kaydet" would replace the file with what the window shows.
+    FServices.Logger.Warning("Ayar dosyası okunamadı, varsayılan ayarlar gösteriliyor: " +
+                             FServices.ConfigManager.ConfigPath());
+  }
   FServices.ConfigManager.LoadState();
   LoadConfigToForm();
   FSyncEngine = std::make_unique<TSyncEngine>(FServices);  // never started: a toolbox for the buttons

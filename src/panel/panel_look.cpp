@@ -9,23 +9,22 @@ namespace korvel {
 
 namespace {
 
-// Segoe UI and Consolas where they exist; the system's sans and fixed-width fonts elsewhere.
-QFont UiFont(int APixelSize, bool ABold = false) {
+QFont PanelFont(const QStringList& AFamilies, QFont::StyleHint AHint, int APixelSize, bool ABold) {
   QFont Font;
-  Font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Sans Serif")});
-  Font.setStyleHint(QFont::SansSerif);
+  Font.setFamilies(AFamilies);
+  Font.setStyleHint(AHint);
   Font.setPixelSize(APixelSize);
   Font.setBold(ABold);
   return Font;
 }
 
+// Segoe UI and Consolas where they exist; the system's sans and fixed-width fonts elsewhere.
+QFont UiFont(int APixelSize, bool ABold = false) {
+  return PanelFont({QStringLiteral("Segoe UI"), QStringLiteral("Sans Serif")}, QFont::SansSerif, APixelSize, ABold);
+}
+
 QFont FixedFont(int APixelSize) {
-  QFont Font;
-  Font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("Monospace")});
-  Font.setStyleHint(QFont::TypeWriter);
-  Font.setFixedPitch(true);
-  Font.setPixelSize(APixelSize);
-  return Font;
+  return PanelFont({QStringLiteral("Consolas"), QStringLiteral("Monospace")}, QFont::TypeWriter, APixelSize, false);
 }
 
 void SetBackground(QWidget& AWidget, const QColor& AColour) {

@@ -409,6 +409,21 @@ class PanelWindowTest : public QObject {
     QCOMPARE(Panel.Folder().ConfigManager().Config().Sync.Periyot, 90);
   }
 
+  void DamagedSettingsFileShowsTheDefaultsAndSaysSo() {
+    TTestAppFolder Folder;
+    { std::ofstream(Folder.ConfigManager().ConfigPath()) << "{\"local\": {\"host\": \"sube\", "; }
+    TStandinServiceControl Service;
+    TMainForm Form(Folder.Services(), Service);
+    const QString Memo = Form.findChild<QPlainTextEdit*>("MemoLog")->toPlainText();
+    QVERIFY2(Memo.contains("[WRN] Ayar dosyası okunamadı, varsayılan ayarlar gösteriliyor: " +
+                           QString::fromStdString(Folder.ConfigManager().ConfigPath())),
+             qPrintable(Memo));
+    QCOMPARE(Form.findChild<QLineEdit*>("EditLocalHost")->text(), QString("127.0.0.1"));
+    std::ifstream File(Folder.Logger().LogPath());
+    const std::string Log((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+    QVERIFY(Log.find("[WARN] Ayar dosyası okunamadı") != std::string::npos);
+  }
+
   void ServiceGroupFollowsTheServiceState_data() {
     QTest::addColumn<int>("State");
     QTest::addColumn<QColor>("Indicator");
