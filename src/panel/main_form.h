@@ -104,6 +104,7 @@ class TMainForm : public QWidget {
   std::unique_ptr<TLogView> FLogView;
   QTimer FTimerStatus{this};
   std::unique_ptr<TSyncEngine> FSyncEngine;
+  int FRunsGoing = 0;  // background runs whose end the window thread has not yet seen
   TBackgroundRunner FRunner{*this};  // after the engine: its runs end before the engine goes
 };
 

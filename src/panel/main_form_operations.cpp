@@ -54,8 +54,11 @@ std::string FormatShortDateTime(TDateTime ATime) {
 
 void TMainForm::RunInThread(std::function<void()> AProc, std::function<void()> AFinished) {
   SetButtonsEnabled(false);
+  ++FRunsGoing;
   FRunner.Run(std::move(AProc), [this, Finished = std::move(AFinished)] {
-    SetButtonsEnabled(true);
+    // A backup may run beside a copy: the buttons come back with the last run, so the engine
+    // never gets a second operation while one is still going.
+    if (--FRunsGoing == 0) SetButtonsEnabled(true);
     if (Finished) Finished();
   });
 }
@@ -215,7 +218,7 @@ void TMainForm::ManualBackupEnded(bool ASuccess) {
   } else {
     AddLog("Manuel yedek başarısız!", TLogLevel::llError);
   }
-  SetButtonsEnabled(true);
+  if (FRunsGoing == 1) SetButtonsEnabled(true);  // unless a copy or test still runs beside it
 }
 
 void TMainForm::BtnBackupGozatClick() {

@@ -208,6 +208,28 @@ class PanelOperationsTest : public QObject {
     QVERIFY(Panel.OperationButtonsEnabled());
   }
 
+  void ButtonsComeBackOnlyWithTheLastRun() {
+    FillSampleData(LocalServer(), 10, 30);
+    TTempDir Target("korvel-manuel-yedek-");
+    TPanelFixture Panel([&](TAppConfig& C) {
+      UseHarnessServers(C);
+      C.Backup.Klasor = Target.Path();
+    });
+    // The sales push waits on Merkez's table while a backup starts and ends beside it.
+    MerkezServer().Exec("LOCK TABLES satislar WRITE");
+    struct TUnlockAtEnd {  // also when a check fails: the window waits for the push when it goes
+      ~TUnlockAtEnd() { MerkezServer().Exec("UNLOCK TABLES"); }
+    } UnlockAtEnd;
+    Panel.Click("BtnSatislarGonder");
+    Panel.Click("BtnManuelYedek");
+    QVERIFY(QTest::qWaitFor([&] { return Panel.Find("BtnManuelYedek")->isEnabled(); }, 120000));
+    QVERIFY(Panel.LogLines().join('\n').contains("[OK]  Manuel yedek başarılı"));
+    QVERIFY(!Panel.OperationButtonsEnabled());  // the push still runs: no second engine operation
+    MerkezServer().Exec("UNLOCK TABLES");
+    QVERIFY(Panel.WaitUntilIdle());
+    QVERIFY(Panel.LogLines().last().endsWith("Manuel sync: 30 satış merkeze gönderildi"));
+  }
+
   void ClosingWaitsForTheRunningCopy() {
     FillSampleData(MerkezServer(), 20000, 0);
     TPanelFixture Panel(UseHarnessServers);
