@@ -124,8 +124,8 @@ void TMainForm::ChangeService(const TServiceAction& AAction) {
   TServiceChangeResult Result;
   try {
     Result = RunWhilePainting([&] { return (FServiceControl.*AAction.Change)(); });
-  } catch (const std::exception& E) {
-    Result = {TServiceChangeOutcome::coNotLaunched, E.what()};
+  } catch (...) {
+    Result = {TServiceChangeOutcome::coNotLaunched, {}};
   }
   if (!Result.Done()) {
     AddLog(AAction.FailureLine, TLogLevel::llError);
