@@ -39,6 +39,11 @@ bool EndsWithZip(const std::string& AName) {
   return Tail == ".zip";
 }
 
+void RemoveFile(const std::string& APath) noexcept {
+  std::error_code Ec;
+  fs::remove(APath, Ec);
+}
+
 void ReplaceAll(std::string& AText, const std::string& AWhat, const std::string& AWith) {
   if (AWhat.empty()) return;
   for (std::size_t At = AText.find(AWhat); At != std::string::npos; At = AText.find(AWhat, At + AWith.size()))
@@ -152,19 +157,20 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
     case TProcessOutcome::poStarted:
       Log("[ERR] mysqldump çalıştırılamadı! Hata: " + Result.ErrorText);
       return false;
-    case TProcessOutcome::poTimedOut: {
+    case TProcessOutcome::poTimedOut:
       // Ended at the limit: what it wrote is an unusable fragment.
-      std::error_code Ec;
-      fs::remove(AFileName, Ec);
+      RemoveFile(AFileName);
       Log(fmt::format("[ERR] mysqldump hata kodu: {}", KStillRunningCode));
       LogToolErrors(Result.StdErr);
       return false;
-    }
     case TProcessOutcome::poExited:
     case TProcessOutcome::poSignaled:
       break;
   }
   if (Result.ExitCode != 0) {
+    // A dump that broke off (a full disk, a lost server) is no backup; left behind it would only
+    // fill the disk further at every retry and pass for a backup.
+    RemoveFile(AFileName);
     Log(fmt::format("[ERR] mysqldump hata kodu: {}", unsigned(Result.ExitCode)));
     LogToolErrors(Result.StdErr);
     return false;
@@ -178,10 +184,14 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
 bool TBackupEngine::CompressToZip(const std::string& ASqlFile, const std::string& AZipFile) {
   std::error_code Ec;
   if (!fs::exists(ASqlFile, Ec)) return false;
+  // An archive of an earlier run in the same minute stays whole until the new one replaces it.
+  const bool HadArchive = fs::exists(AZipFile, Ec);
   try {
     WriteSingleEntryZip(ASqlFile, fs::path(ASqlFile).filename().string(), AZipFile);
     if (!fs::exists(AZipFile)) return false;
   } catch (const std::exception& E) {
+    // The dump stays: it is the backup. A partial archive would count as one for retention.
+    if (!HadArchive && fs::is_regular_file(AZipFile, Ec)) RemoveFile(AZipFile);
     Log(std::string("[ERR] Zip sıkıştırma hatası: ") + E.what());
     return false;
   }
@@ -252,10 +262,17 @@ bool TBackupEngine::DoBackup(const std::string& AReason) {
   Log("[INF] Yedekleme başlıyor..." + (AReason.empty() ? std::string() : " (" + AReason + ")"));
 
   bool Result = false;
-  try {
-    Result = RunBackup();
-  } catch (const std::exception& E) {
-    Log(std::string("[ERR] ") + E.what());
+  {
+    struct TBusyScope {
+      std::atomic<bool>& Flag;
+      explicit TBusyScope(std::atomic<bool>& AFlag) : Flag(AFlag) { Flag = true; }
+      ~TBusyScope() { Flag = false; }
+    } Busy(FBusy);
+    try {
+      Result = RunBackup();
+    } catch (const std::exception& E) {
+      Log(std::string("[ERR] ") + E.what());
+    }
   }
   if (!Result) Log("[ERR] Yedekleme başarısız!");
   return Result;

@@ -6,6 +6,7 @@
 #include "config/app_config.h"
 #include "platform/date_time.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -47,6 +48,8 @@ class TBackupEngine {
   // One backup run; true when both the dump and the archive were made. A reason containing
   // "Manuel" runs even while scheduled backups are off.
   bool DoBackup(const std::string& AReason);
+  // True while a DoBackup of this engine runs (on any thread).
+  bool Busy() const noexcept { return FBusy.load(); }
   // The twice-daily slot check; true when a slot was due and a backup was attempted.
   bool CheckSchedule();
 
@@ -70,6 +73,7 @@ class TBackupEngine {
   std::int64_t FDumpTimeLimitMs;
   std::mutex FLogLock;
   std::string FMySQLDumpPath;
+  std::atomic<bool> FBusy{false};
 };
 
 // The process's backup engine, created on first use.

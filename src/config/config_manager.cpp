@@ -30,6 +30,17 @@ bool SameTextAscii(const std::string& A, const std::string& B) {
                     [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); });
 }
 
+// A value for an error text: scalars cut short, arrays and objects by their kind alone, so a
+// huge or deeply nested value never ends up (or is walked) whole.
+std::string ShortJsonText(const TJson& AValue) {
+  constexpr std::size_t KMaxChars = 40;
+  if (AValue.is_array()) return "[...]";
+  if (AValue.is_object()) return "{...}";
+  std::string Text = AValue.dump(-1, ' ', false, TJson::error_handler_t::replace);
+  if (Text.size() > KMaxChars) Text = Text.substr(0, KMaxChars) + "...";
+  return Text;
+}
+
 // A value that cannot become its field's type.
 class TConversionError : public std::runtime_error {
  public:
@@ -60,7 +71,7 @@ std::int32_t ToInteger(const TJson& AValue) {
   } else if (AValue.is_string()) {
     if (const auto Number = WholeNumberFromText(AValue.get<std::string>())) return *Number;
   }
-  throw TConversionError("not a whole number: " + AValue.dump());
+  throw TConversionError("not a whole number: " + ShortJsonText(AValue));
 }
 
 bool ToBoolean(const TJson& AValue) {
@@ -72,13 +83,13 @@ bool ToBoolean(const TJson& AValue) {
     if (SameTextAscii(Text, "false")) return false;
     if (const auto Number = WholeNumberFromText(Text)) return *Number != 0;
   }
-  throw TConversionError("not a Boolean: " + AValue.dump());
+  throw TConversionError("not a Boolean: " + ShortJsonText(AValue));
 }
 
 std::string ToText(const TJson& AValue) {
   if (AValue.is_string()) return AValue.get<std::string>();
   if (AValue.is_number()) return AValue.dump();
-  throw TConversionError("not a text: " + AValue.dump());
+  throw TConversionError("not a text: " + ShortJsonText(AValue));
 }
 
 // Reads the members of one section; a missing or null key takes its default.
@@ -108,11 +119,26 @@ class TSectionReader {
   const TJson& FSection;
 };
 
+// Our files nest two levels; anything far deeper is damage or hostility, and a value that deep
+// would overflow the stack of whatever walks it recursively (printing, copying, comparing).
+constexpr int KMaxJsonDepth = 32;
+
+struct TTooDeep {};
+
+// Nothing parses past KMaxJsonDepth levels: such a text counts as one that does not parse.
 std::optional<TJson> ParseJsonText(std::string AText) {
   if (AText.rfind("\xEF\xBB\xBF", 0) == 0) AText.erase(0, 3);
-  TJson Doc = TJson::parse(AText, nullptr, /*allow_exceptions=*/false);
-  if (Doc.is_discarded()) return std::nullopt;
-  return Doc;
+  const TJson::parser_callback_t LimitDepth = [](int ADepth, TJson::parse_event_t, TJson&) {
+    if (ADepth > KMaxJsonDepth) throw TTooDeep{};
+    return true;
+  };
+  try {
+    TJson Doc = TJson::parse(AText, LimitDepth, /*allow_exceptions=*/false);
+    if (Doc.is_discarded()) return std::nullopt;
+    return Doc;
+  } catch (const TTooDeep&) {
+    return std::nullopt;
+  }
 }
 
 const std::string KUtf8Bom = "\xEF\xBB\xBF";

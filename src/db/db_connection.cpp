@@ -4,6 +4,7 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <mutex>
 
@@ -11,52 +12,103 @@ namespace korvel {
 
 namespace {
 
+constexpr const char* KCancelledText = "İşlem durdurma isteğiyle kesildi";
+
+// Closing sends a farewell at most; it never waits long for a server that stopped reading.
+constexpr int KCloseWaitLimitMs = 1000;
+
 // The library's global set-up is not safe to race; do it once before the first handle.
 void InitLibrary() {
   static std::once_flag Once;
   std::call_once(Once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
+// Errors after which the link cannot carry another statement.
 bool IsConnectionLost(unsigned ACode) {
   return ACode == CR_SERVER_GONE_ERROR || ACode == CR_SERVER_LOST || ACode == CR_CONNECTION_ERROR ||
-         ACode == CR_CONN_HOST_ERROR;
+         ACode == CR_CONN_HOST_ERROR || ACode == ER_CONNECTION_KILLED || ACode == ER_SERVER_SHUTDOWN;
 }
+
+unsigned Seconds(std::chrono::seconds ATime) { return unsigned(ATime.count() > 0 ? ATime.count() : 1); }
+
+int Milliseconds(std::chrono::seconds ATime) { return int(Seconds(ATime) * 1000); }
 
 }  // namespace
 
 void TDbConnection::THandleClose::operator()(st_mysql* AHandle) const noexcept { mysql_close(AHandle); }
 
-TDbConnection::TDbConnection(TDbConfig AConfig) : FConfig(std::move(AConfig)) {}
+TDbConnection::TDbConnection(TDbConfig AConfig, TDbConnectOptions AOptions)
+    : FConfig(std::move(AConfig)), FOptions(std::move(AOptions)) {}
 
 TDbConnection::~TDbConnection() { Disconnect(); }
+
+TDbError TDbConnection::MakeError(unsigned ACode, const std::string& AText) const {
+  const std::string Prefix = FOptions.Label.empty() ? std::string() : FOptions.Label + " DB: ";
+  // The library's text for a cut wait would speak of a lost server.
+  if (WaitWasCancelled()) return TDbError(ACode, Prefix + KCancelledText);
+  return TDbError(ACode, Prefix + AText);
+}
 
 void TDbConnection::Connect() {
   if (FHandle) return;
   InitLibrary();
   std::unique_ptr<st_mysql, THandleClose> Handle(mysql_init(nullptr));
-  if (!Handle) throw TDbError(CR_OUT_OF_MEMORY, "MySQL client: out of memory");
+  if (!Handle) throw MakeError(CR_OUT_OF_MEMORY, "MySQL client: out of memory");
   mysql_options(Handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
   // Host and port always mean TCP, also for "localhost" (which the library would take as a socket).
   const unsigned Protocol = MYSQL_PROTOCOL_TCP;
   mysql_options(Handle.get(), MYSQL_OPT_PROTOCOL, &Protocol);
+  const unsigned ConnectTimeout = Seconds(FOptions.Timeouts.Connect);
+  const unsigned ReadTimeout = Seconds(FOptions.Timeouts.Read);
+  const unsigned WriteTimeout = Seconds(FOptions.Timeouts.Write);
+  mysql_options(Handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &ConnectTimeout);
+  mysql_options(Handle.get(), MYSQL_OPT_READ_TIMEOUT, &ReadTimeout);
+  mysql_options(Handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &WriteTimeout);
+  InstallWaitHook(Handle.get());
+  // No new connection once the work is to stop.
+  if (FOptions.Cancel && FOptions.Cancel->Raised())
+    throw MakeError(CR_SERVER_LOST, KCancelledText);
+  const TDbWaitScope Scope(WaitRule());
   if (!mysql_real_connect(Handle.get(), FConfig.Host.c_str(), FConfig.User.c_str(),
                           FConfig.Password.c_str(), FConfig.Database.c_str(),
                           unsigned(FConfig.Port), nullptr, 0))
-    throw TDbError(mysql_errno(Handle.get()), mysql_error(Handle.get()));
+    throw MakeError(mysql_errno(Handle.get()), mysql_error(Handle.get()));
   FHandle = std::move(Handle);
 }
 
-void TDbConnection::Disconnect() noexcept { FHandle.reset(); }
+void TDbConnection::Disconnect() noexcept {
+  const TDbWaitScope Scope(WaitRule(KCloseWaitLimitMs));
+  if (FStreaming) {
+    // Freeing it would read all its remaining rows: shut the socket first, so the first read ends it.
+    if (FHandle) mariadb_cancel(FHandle.get());
+    FStreaming->Close();
+  }
+  FHandle.reset();
+}
+
+bool TDbConnection::Ping() noexcept {
+  if (!FHandle) return false;
+  int Failed = 0;
+  {
+    const TDbWaitScope Scope(WaitRule(Milliseconds(FOptions.Timeouts.Connect)));
+    Failed = mysql_ping(FHandle.get());
+  }
+  if (Failed == 0) return true;
+  Disconnect();  // whatever the reason, this link is of no further use
+  return false;
+}
 
 st_mysql* TDbConnection::RequireHandle() const {
-  if (!FHandle) throw TDbError(CR_SERVER_GONE_ERROR, "Veritabanı bağlantısı açık değil");
+  if (!FHandle) throw MakeError(CR_SERVER_GONE_ERROR, "Veritabanı bağlantısı açık değil");
   return FHandle.get();
 }
 
 void TDbConnection::Fail() {
   const unsigned Code = mysql_errno(FHandle.get());
-  TDbError Error(Code, mysql_error(FHandle.get()));
-  if (IsConnectionLost(Code)) Disconnect();  // the next connect opens it afresh
+  const TDbError Error = MakeError(Code, mysql_error(FHandle.get()));
+  // The library closes its socket when the link breaks; the handle is then of no further use.
+  if (IsConnectionLost(Code) || mysql_get_socket(FHandle.get()) == MARIADB_INVALID_SOCKET)
+    Disconnect();  // the next Connect opens it afresh; a result being read goes with it
   throw Error;
 }
 
@@ -67,11 +119,13 @@ void TDbConnection::Execute(std::string_view ASql) {
 
 void TDbConnection::Send(std::string_view ASql) {
   st_mysql* Handle = RequireHandle();
+  const TDbWaitScope Scope(WaitRule());
   if (mysql_send_query(Handle, ASql.data(), static_cast<unsigned long>(ASql.size())) != 0) Fail();
 }
 
 void TDbConnection::ReadResult() {
   st_mysql* Handle = RequireHandle();
+  const TDbWaitScope Scope(WaitRule());
   if (mysql_read_query_result(Handle) != 0) Fail();
   // A statement that unexpectedly returned rows: read them off so the connection stays usable.
   if (MYSQL_RES* Rows = mysql_store_result(Handle)) mysql_free_result(Rows);
@@ -79,23 +133,22 @@ void TDbConnection::ReadResult() {
 
 TDbResult TDbConnection::Open(std::string_view ASql, TResultMode AMode) {
   st_mysql* Handle = RequireHandle();
+  const TDbWaitScope Scope(WaitRule());
   if (mysql_real_query(Handle, ASql.data(), static_cast<unsigned long>(ASql.size())) != 0) Fail();
   MYSQL_RES* Result =
       AMode == TResultMode::rmStreamed ? mysql_use_result(Handle) : mysql_store_result(Handle);
   if (!Result) {
     if (mysql_errno(Handle) != 0) Fail();
-    throw TDbError(0, "Sorgu sonuç kümesi döndürmedi");
+    throw MakeError(0, "Sorgu sonuç kümesi döndürmedi");
   }
-  return TDbResult(Handle, Result, AMode == TResultMode::rmStreamed);
+  return TDbResult(*this, Result, AMode == TResultMode::rmStreamed);
 }
 
 void TDbConnection::Abandon(TDbResult& AResult) noexcept {
-  const bool Cut = FHandle && AResult.FConnection == FHandle.get() && AResult.FStreamed &&
-                   AResult.FResult && !AResult.Eof();
-  // Once the socket is shut down, freeing the result ends at the first failed read.
-  if (Cut) mariadb_cancel(FHandle.get());
-  AResult.Close();
-  if (Cut) Disconnect();
+  if (FStreaming == &AResult && !AResult.Eof())
+    Disconnect();  // cuts the result off
+  else
+    AResult.Close();
 }
 
 std::string TDbConnection::EscapeString(std::string_view AText) const {
@@ -112,7 +165,7 @@ void TDbConnection::AppendEscaped(std::string& ATarget, std::string_view AText) 
                                                          static_cast<unsigned long>(AText.size()));
   if (Written == static_cast<unsigned long>(-1)) {
     ATarget.resize(Start);
-    throw TDbError(0, "Metin bağlantının karakter kümesine uygun değil");
+    throw MakeError(0, "Metin bağlantının karakter kümesine uygun değil");
   }
   ATarget.resize(Start + Written);
 }

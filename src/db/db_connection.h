@@ -1,10 +1,13 @@
 #pragma once
 // One client connection to a MySQL/MariaDB server, built from a TDbConfig. Text travels as
-// utf8mb4; time-outs are the client library's defaults; nothing is ever asked interactively.
+// utf8mb4; nothing is ever asked interactively; every network wait is bounded and can be cut short.
 
 #include "config/app_config.h"
+#include "db/db_error.h"
 #include "db/db_result.h"
+#include "db/db_wait.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +15,26 @@
 struct st_mysql;
 
 namespace korvel {
+
+// How long a connection waits for its server, so that one that stops answering (hung, behind a
+// half-open link or a firewall that drops packets) fails the operation instead of blocking it.
+struct TDbTimeouts {
+  // Connecting with the login handshake; also the most a liveness check (Ping) waits.
+  std::chrono::seconds Connect{15};
+  // One reply or one write: far above the longest single statement of a copy (a lock wait of the
+  // server ends after 50 s), yet finite.
+  std::chrono::seconds Read{300};
+  std::chrono::seconds Write{300};
+};
+
+struct TDbConnectOptions {
+  TDbTimeouts Timeouts;
+  // Once raised (from any thread), every network wait of the connection ends within the signal's
+  // grace: the operation fails, the connection counts as lost and no new one is opened.
+  std::shared_ptr<const TCancelSignal> Cancel;
+  // Names the database ("Local", "Merkez") at the start of every error text: "Merkez DB: ...".
+  std::string Label;
+};
 
 enum class TResultMode : std::uint8_t {
   rmStreamed,  // rows are read from the server as the cursor moves; the connection is busy meanwhile
@@ -21,7 +44,7 @@ enum class TResultMode : std::uint8_t {
 class TDbConnection {
  public:
   // Builds the connection without opening it.
-  explicit TDbConnection(TDbConfig AConfig);
+  explicit TDbConnection(TDbConfig AConfig, TDbConnectOptions AOptions = {});
   TDbConnection(const TDbConnection&) = delete;
   TDbConnection& operator=(const TDbConnection&) = delete;
   ~TDbConnection();
@@ -30,10 +53,15 @@ class TDbConnection {
 
   // Opens the connection; throws TDbError with the server's or library's message.
   void Connect();
-  // Closes the connection; never throws.
+  // Closes the connection; never throws. A streamed result still being read is cut off and closed.
   void Disconnect() noexcept;
-  // False before Connect, after Disconnect and after the server was found gone.
+  // False before Connect, after Disconnect and after the link was found gone (also in the middle
+  // of reading a result).
   bool Connected() const { return bool(FHandle); }
+  // Whether the open connection still answers, asked cheaply before a kept connection is used
+  // again (servers close idle ones). When it does not, it is closed, so Connected() turns false.
+  // Waits at most the connect time-out; never reconnects by itself.
+  bool Ping() noexcept;
 
   // Runs a statement that has no result set.
   void Execute(std::string_view ASql);
@@ -58,16 +86,22 @@ class TDbConnection {
   std::string ServerVersion() const;
 
  private:
+  friend class TDbResult;
+
   st_mysql* RequireHandle() const;
-  // Raises the connection's last error, first dropping the connection when the server is gone.
+  // Raises the connection's last error, first dropping the connection when the link is gone.
   [[noreturn]] void Fail();
+  TDbError MakeError(unsigned ACode, const std::string& AText) const;
+  TDbWaitRule WaitRule(int ALimitMs = -1) const { return {FOptions.Cancel.get(), ALimitMs}; }
 
   struct THandleClose {
     void operator()(st_mysql* AHandle) const noexcept;
   };
 
   TDbConfig FConfig;
+  TDbConnectOptions FOptions;
   std::unique_ptr<st_mysql, THandleClose> FHandle;  // set only while connected
+  TDbResult* FStreaming = nullptr;                  // the open streamed result, at most one
 };
 
 }  // namespace korvel

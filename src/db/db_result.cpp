@@ -1,11 +1,13 @@
 #include "db/db_result.h"
 
+#include "db/db_connection.h"
 #include "db/db_error.h"
 
 #include <mysql.h>
 
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
 namespace korvel {
 
@@ -80,8 +82,9 @@ void TDbResult::TResultFree::operator()(st_mysql_res* AResult) const noexcept {
   mysql_free_result(AResult);
 }
 
-TDbResult::TDbResult(st_mysql* AConnection, st_mysql_res* AResult, bool AStreamed)
-    : FConnection(AConnection), FResult(AResult), FStreamed(AStreamed) {
+TDbResult::TDbResult(TDbConnection& AOwner, st_mysql_res* AResult, bool AStreamed)
+    : FOwner(&AOwner), FConnection(AOwner.FHandle.get()), FResult(AResult), FStreamed(AStreamed) {
+  if (FStreamed) FOwner->FStreaming = this;
   const unsigned Count = mysql_num_fields(AResult);
   const MYSQL_FIELD* Fields = mysql_fetch_fields(AResult);
   FFields.reserve(Count);
@@ -98,11 +101,33 @@ TDbResult::TDbResult(st_mysql* AConnection, st_mysql_res* AResult, bool AStreame
   FEmpty = FRow == nullptr;
 }
 
-TDbResult::TDbResult(TDbResult&&) noexcept = default;
-TDbResult& TDbResult::operator=(TDbResult&&) noexcept = default;
-TDbResult::~TDbResult() = default;
+TDbResult::TDbResult(TDbResult&& AOther) noexcept { *this = std::move(AOther); }
+
+TDbResult& TDbResult::operator=(TDbResult&& AOther) noexcept {
+  if (this == &AOther) return *this;
+  Close();
+  FOwner = AOther.FOwner;
+  FConnection = AOther.FConnection;
+  FResult = std::move(AOther.FResult);
+  FFields = std::move(AOther.FFields);
+  FRow = std::exchange(AOther.FRow, nullptr);
+  FLengths = std::exchange(AOther.FLengths, nullptr);
+  FEmpty = AOther.FEmpty;
+  FStreamed = AOther.FStreamed;
+  if (FResult && FStreamed && FOwner->FStreaming == &AOther) FOwner->FStreaming = this;
+  return *this;
+}
+
+TDbResult::~TDbResult() { Close(); }
 
 void TDbResult::Close() noexcept {
+  // Only a live result touches its owner: a closed one may outlive it.
+  if (FResult && FStreamed) {
+    if (FOwner->FStreaming == this) FOwner->FStreaming = nullptr;
+    // Freeing a streamed result reads what the server still sends: under the owner's wait rule.
+    const TDbWaitScope Scope(FOwner->WaitRule());
+    FResult.reset();
+  }
   FResult.reset();
   FRow = nullptr;
   FLengths = nullptr;
@@ -113,14 +138,18 @@ void TDbResult::Fetch() {
     FRow = nullptr;
     return;
   }
-  FRow = mysql_fetch_row(FResult.get());
+  {
+    const TDbWaitScope Scope(FOwner->WaitRule());
+    FRow = mysql_fetch_row(FResult.get());
+  }
   if (FRow) {
     FLengths = mysql_fetch_lengths(FResult.get());
     return;
   }
   FLengths = nullptr;
-  // A streamed result reports a broken read as the end of rows; tell the two apart.
-  if (mysql_errno(FConnection) != 0) throw TDbError(mysql_errno(FConnection), mysql_error(FConnection));
+  // A streamed result reports a broken read as the end of rows; tell the two apart. A link that
+  // broke leaves the connection closed, so the next operation connects afresh.
+  if (FStreamed && mysql_errno(FConnection) != 0) FOwner->Fail();
 }
 
 void TDbResult::Next() {

@@ -15,6 +15,8 @@ struct st_mysql_res;
 
 namespace korvel {
 
+class TDbConnection;
+
 // How a column's values are to be read and written.
 enum class TDbFieldKind : std::uint8_t {
   fkNull,      // the NULL type: every value is null
@@ -41,7 +43,8 @@ class TDbResult {
   TDbResult& operator=(TDbResult&&) noexcept;
   TDbResult(const TDbResult&) = delete;
   TDbResult& operator=(const TDbResult&) = delete;
-  // A streamed result reads (and drops) its remaining rows here.
+  // A streamed result reads (and drops) its remaining rows here. A result may outlive its
+  // connection only once it is closed (a connection that closes cuts its streamed result off).
   ~TDbResult();
 
   const std::vector<TDbField>& Fields() const { return FFields; }
@@ -72,13 +75,14 @@ class TDbResult {
 
  private:
   friend class TDbConnection;
-  TDbResult(st_mysql* AConnection, st_mysql_res* AResult, bool AStreamed);
+  TDbResult(TDbConnection& AOwner, st_mysql_res* AResult, bool AStreamed);
   void Fetch();
 
   struct TResultFree {
     void operator()(st_mysql_res* AResult) const noexcept;
   };
 
+  TDbConnection* FOwner = nullptr;
   st_mysql* FConnection = nullptr;
   std::unique_ptr<st_mysql_res, TResultFree> FResult;
   std::vector<TDbField> FFields;

@@ -4,6 +4,7 @@
 #include "service/service_worker.h"
 
 #include <cstdio>
+#include <chrono>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t KStartWaitHint = 1000;
 constexpr std::uint32_t KStopWaitHint = 30000;
+constexpr std::chrono::milliseconds KStopRenewInterval{KStopWaitHint / 3};
 
 std::uint32_t ErrorCodeOf(const std::system_error& AError) {
   const int Code = AError.code().value();
@@ -32,6 +34,7 @@ TServiceStatus TServiceRuntime::Status() const {
 
 void TServiceRuntime::ReportLocked(TServiceState AState, std::uint32_t AWin32ExitCode,
                                    std::uint32_t AWaitHint) {
+  FReported = true;
   FStatus.CurrentState = AState;
   FStatus.Win32ExitCode = AWin32ExitCode;
   FStatus.WaitHint = AWaitHint;
@@ -65,7 +68,7 @@ void TServiceRuntime::ServiceCtrlHandler(std::uint32_t AControl) {
   switch (AControl) {
     case KServiceControlStop:
     case KServiceControlShutdown:
-      if (FStatus.CurrentState == TServiceState::stStopped) return;  // nothing left to stop
+      if (FStatus.CurrentState == TServiceState::stStopped && FReported) return;  // nothing left to stop
       if ((FStatus.ControlsAccepted & KServiceAcceptStop) == 0) {
         FStopDeferred = true;
         return;
@@ -116,6 +119,10 @@ void TServiceRuntime::ServiceMain() {
   StopEvent->Wait();
 
   Worker->Terminate();
+  // A scheduled dump holds the engine up to the tool's limit and then the archive: while one runs,
+  // the stop report is renewed (a new check point), so the service manager keeps waiting for it.
+  while (!Worker->WaitFor(KStopRenewInterval))
+    if (Worker->BackupRunning()) ReportServiceStatus(TServiceState::stStopPending, 0, KStopWaitHint);
   Worker->WaitFor();
   Worker.reset();
   {

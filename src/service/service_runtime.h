@@ -22,8 +22,8 @@ class TServiceRuntime {
   void ReportServiceStatus(TServiceState AState, std::uint32_t AWin32ExitCode,
                            std::uint32_t AWaitHint);
   // Stop and shutdown: report stop pending and set the stop event. Interrogate: report again.
-  // A stop that comes while no control is accepted (start pending) is kept and answered as soon
-  // as the service reports running, so an early request is never lost.
+  // A stop that comes while no control is accepted (before the first report, or start pending)
+  // is kept and answered as soon as the service reports running, so an early request is never lost.
   void ServiceCtrlHandler(std::uint32_t AControl);
   // Reports start pending, runs the worker until the stop event is set, reports stopped.
   void ServiceMain();
@@ -39,6 +39,7 @@ class TServiceRuntime {
   mutable std::mutex FLock;
   TServiceStatus FStatus;
   bool FStopDeferred = false;
+  bool FReported = false;  // a status has been reported: "stopped" then means the end
   std::shared_ptr<TManualResetEvent> FStopEvent;
 };
 

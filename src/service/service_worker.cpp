@@ -1,5 +1,6 @@
 #include "service/service_worker.h"
 
+#include "backup/backup_engine.h"
 #include "config/config_manager.h"
 #include "logging/logger.h"
 
@@ -21,6 +22,14 @@ TServiceWorker::~TServiceWorker() {
 
 void TServiceWorker::WaitFor() {
   if (FThread.joinable()) FThread.join();
+}
+
+bool TServiceWorker::BackupRunning() const noexcept {
+  try {
+    return FServices.BackupEngine().Busy();
+  } catch (...) {
+    return false;
+  }
 }
 
 void TServiceWorker::Execute() noexcept {
@@ -48,6 +57,7 @@ void TServiceWorker::Execute() noexcept {
     FServices.Logger.Info("=== KorvelServis Durduruldu ===");
   } catch (...) {
   }
+  FFinished.Set();
 }
 
 }  // namespace korvel

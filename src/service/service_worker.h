@@ -25,6 +25,10 @@ class TServiceWorker {
   bool Terminated() const noexcept { return FTerminated; }
   // Waits until the thread has ended.
   void WaitFor();
+  // Waits at most ATimeout; true when the thread's work has ended.
+  bool WaitFor(std::chrono::milliseconds ATimeout) const { return FFinished.WaitFor(ATimeout); }
+  // Whether the engine's backup engine is taking a dump (which holds up the engine's end).
+  bool BackupRunning() const noexcept;
 
  private:
   void Execute() noexcept;
@@ -32,6 +36,7 @@ class TServiceWorker {
   const TManualResetEvent& FStopEvent;
   TSyncEngineServices FServices;
   std::atomic<bool> FTerminated{false};
+  TManualResetEvent FFinished;
   std::thread FThread;
 };
 

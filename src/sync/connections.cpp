@@ -8,23 +8,38 @@
 
 namespace korvel {
 
+void TSyncEngine::OpenConnection(std::unique_ptr<TDbConnection>& AConnection, const char* AName,
+                                 const TDbConfig& AConfig) {
+  if (!AConnection) {
+    TDbConnectOptions Options;
+    Options.Cancel = FNetworkStop;
+    Options.Label = AName;  // errors name the database
+    AConnection = std::make_unique<TDbConnection>(AConfig, std::move(Options));
+  }
+  // Servers close idle connections (wait_timeout) and links die between passes: a kept connection
+  // is asked first, so its loss costs a reconnect instead of a failed pass.
+  if (AConnection->Connected() && !AConnection->Ping())
+    FLogger.Info(std::string(AName) + " DB bağlantısı kopmuş, yeniden bağlanılıyor");
+  if (!AConnection->Connected()) {
+    FLogger.Info(std::string(AName) + " DB bağlantısı açılıyor: " + DbConfigToText(AConfig));
+    AConnection->Connect();
+  }
+}
+
 bool TSyncEngine::ConnectDatabases() {
   SetStatus(TSyncStatus::ssConnecting, "Veritabanlarina baglaniliyor...");
   try {
     const TAppConfig Current = Config();
-    if (!FLocalConn) FLocalConn = std::make_unique<TDbConnection>(Current.Local);
-    if (!FLocalConn->Connected()) {
-      FLogger.Info("Local DB bağlantısı açılıyor: " + DbConfigToText(Current.Local));
-      FLocalConn->Connect();
-    }
-    if (!FMerkezConn) FMerkezConn = std::make_unique<TDbConnection>(Current.Merkez);
-    if (!FMerkezConn->Connected()) {
-      FLogger.Info("Merkez DB bağlantısı açılıyor: " + DbConfigToText(Current.Merkez));
-      FMerkezConn->Connect();
-    }
+    OpenConnection(FLocalConn, "Local", Current.Local);
+    OpenConnection(FMerkezConn, "Merkez", Current.Merkez);
     FLogger.Success("Veritabanı bağlantıları hazır");
     return true;
   } catch (const std::exception& E) {
+    if (StopRequested()) {
+      // Not a fault of either database: the stop cut the wait short.
+      FLogger.Info(std::string("Bağlantı durdurma isteğiyle kesildi: ") + E.what());
+      return false;
+    }
     const std::string Message = std::string("Bağlantı hatası: ") + E.what();
     SetStatus(TSyncStatus::ssError, Message);
     FLogger.Error(Message);

@@ -53,6 +53,7 @@ void TSyncEngine::WaitFor() {
 void TSyncEngine::StopSync() {
   if (FTerminated.exchange(true)) return;
   FStopEvent.Set();
+  FNetworkStop->Raise();
 }
 
 void TSyncEngine::UpdateConfig(const TAppConfig& AConfig) {

@@ -7,8 +7,10 @@
 #include "db/db_connection.h"
 #include "platform/date_time.h"
 #include "platform/manual_reset_event.h"
+#include "platform/socket_wait.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,8 +55,11 @@ class TSyncEngine {
   // Waits until the loop has ended; returns at once when the thread was never started. Not on
   // the main thread while an observer is assigned: the loop's last status change waits for it.
   void WaitFor();
-  // Requests the stop from any thread: sets the stop flag, then wakes the loop's wait.
+  // Requests the stop from any thread: sets the stop flag, then wakes the loop's wait. A statement
+  // under way still gets KStopGrace to finish; a network wait that outlasts it (a server that no
+  // longer answers) is cut, so a stop never waits for a connect or read time-out.
   void StopSync();
+  static constexpr std::chrono::milliseconds KStopGrace{5000};
   // The stop flag; copies on any thread look at it.
   bool StopRequested() const { return FTerminated.load(); }
 
@@ -84,8 +89,9 @@ class TSyncEngine {
   // Compares the central clock with the PC's and returns the central one.
   TDateTime CheckServerClock();
 
-  // Connections.
+  // Connections. A kept connection is checked before it is used again and reopened when it died.
   bool ConnectDatabases();
+  void OpenConnection(std::unique_ptr<TDbConnection>& AConnection, const char* AName, const TDbConfig& AConfig);
   void DisconnectDatabases() noexcept;
 
   // Table steps.
@@ -122,6 +128,8 @@ class TSyncEngine {
   std::unique_ptr<TDbConnection> FMerkezConn;
   TManualResetEvent FStopEvent;
   std::atomic<bool> FTerminated{false};
+  // Raised with the stop flag; watched by every network wait of the two connections.
+  const std::shared_ptr<TCancelSignal> FNetworkStop = std::make_shared<TCancelSignal>(KStopGrace);
   std::atomic<TSyncStatus> FStatus{TSyncStatus::ssIdle};
   mutable std::mutex FStatusLock;  // guards FLastError and FOnStatusChange
   std::string FLastError;

@@ -129,6 +129,11 @@ void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
     FLogger.Info("--- Sync tamamlandı ---");
   } catch (...) {
     const std::string Message = ErrorText(std::current_exception());
+    if (StopRequested()) {
+      // The stop cut a network wait short: like any stopped pass, no error and no state change.
+      FLogger.Info("Sync durdurma isteğiyle kesildi: " + Message);
+      return;
+    }
     SetStatus(TSyncStatus::ssError, Message);
     FLogger.Error("Sync hatası: " + Message);
     TSyncState State = FConfigManager.State();

@@ -2,6 +2,8 @@
 
 #include "backup_fixture.h"
 
+#include "support/file_size_limit.h"
+
 #include <zip.h>
 
 #include <chrono>
@@ -98,16 +100,42 @@ TEST_F(BackupRun, ArchiveHoldsOneDeflatedEntryAndReplacesAnOldOne) {
   }
 }
 
-TEST_F(BackupRun, ArchiveFailureKeepsTheDump) {
-  fs::create_directories(BackupDir() / "korveldb_2026-02-01_08-00.zip");  // a folder where the archive goes
-  auto Engine = MakeEngine();
-  ClearLog();
-  EXPECT_FALSE(Engine->DoBackup("Manuel"));
-  const auto Messages = LogMessages();
-  ASSERT_GE(Messages.size(), 2u);
-  EXPECT_EQ(Messages[Messages.size() - 2].rfind("[ERR] Zip sıkıştırma hatası: ", 0), 0u) << Messages[Messages.size() - 2];
-  EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
-  EXPECT_TRUE(fs::exists(BackupDir() / "korveldb_2026-02-01_08-00.sql"));
+// The complete dump is the backup and stays; no archive, not even a partial one, is left to pass
+// for a backup.
+TEST_F(BackupRun, ArchiveFailureKeepsTheDumpAndLeavesNoArchive) {
+  constexpr rlim_t KDumpBytes = 64 * 1024;
+  const std::string Sql = "korveldb_2026-02-01_08-00.sql";
+  const std::string Zip = "korveldb_2026-02-01_08-00.zip";
+  struct TCase {
+    std::string Name;
+    std::function<void()> Arrange;
+    std::vector<std::string> FilesLeft;
+  };
+  const TCase Cases[] = {
+      {"a folder where the archive goes",
+       [&] { fs::create_directories(BackupDir() / Zip); },
+       {Sql, Zip}},
+      // Random bytes do not compress: the archive outgrows the limit the dump itself fits in.
+      {"the disk fills up while the archive is written", [&] { SetStandIn("random-bytes", std::to_string(KDumpBytes)); }, {Sql}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(BackupDir());
+    fs::remove(ToolDir() / "random-bytes");
+    Case.Arrange();
+    auto Engine = MakeEngine();
+    ClearLog();
+    {
+      TFileSizeLimit Limit(KDumpBytes + 64);
+      EXPECT_FALSE(Engine->DoBackup("Manuel"));
+    }
+    const auto Messages = LogMessages();
+    ASSERT_GE(Messages.size(), 2u);
+    EXPECT_EQ(Messages[Messages.size() - 2].rfind("[ERR] Zip sıkıştırma hatası: ", 0), 0u) << Messages[Messages.size() - 2];
+    EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
+    EXPECT_EQ(BackupFiles(), Case.FilesLeft);
+    EXPECT_GT(fs::file_size(BackupDir() / Sql), 0u);
+  }
 }
 
 TEST_F(BackupRun, DatabaseNameCannotLeadOutOfTheFolder) {

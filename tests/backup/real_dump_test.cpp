@@ -2,6 +2,7 @@
 
 #include "backup_fixture.h"
 
+#include "support/file_size_limit.h"
 #include "support/test_servers.h"
 
 namespace korvel::test {
@@ -71,6 +72,26 @@ TEST_F(RealDump, WrongPasswordShowsTheToolsReasonButNotThePassword) {
   EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
   EXPECT_EQ(ReadFile(LogPath()).find(Wrong), std::string::npos);
   for (const auto& Name : BackupFiles()) EXPECT_EQ(Name.find(".zip"), std::string::npos) << Name;
+}
+
+// The disk fills up half-way through a real dump (the file size limit ends the tool there): the
+// run fails, and the truncated file is removed instead of passing for a backup and filling the disk
+// further at every retry.
+TEST_F(RealDump, ADumpCutShortByAFullDiskLeavesNoPartialFile) {
+  LocalServer().Exec("INSERT INTO urunler (barkod, urun_adi, fiyat) SELECT seq, REPEAT('x', 200), 1 "
+                     "FROM seq_1_to_2000");  // some 500 KB of dump
+  auto Engine = RealEngine("root", TestPassword());
+  ClearLog();
+  {
+    TFileSizeLimit Limit(64 * 1024);
+    EXPECT_FALSE(Engine->DoBackup("Manuel"));
+  }
+  const auto Messages = LogMessages();
+  EXPECT_TRUE(std::any_of(Messages.begin(), Messages.end(),
+                          [](const std::string& M) { return M.rfind("[ERR] mysqldump hata kodu: ", 0) == 0; }))
+      << ReadFile(LogPath());
+  EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
+  EXPECT_EQ(BackupFiles(), std::vector<std::string>{});
 }
 
 }  // namespace

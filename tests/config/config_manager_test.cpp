@@ -1,12 +1,10 @@
 #include "config/config_manager.h"
 #include "platform/atomic_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@ namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TFileSizeLimit;
 using test::TTempDir;
 
 void WriteText(const std::string& APath, const std::string& AText) {
@@ -153,25 +152,6 @@ TEST(ConfigFile, SaveKeepsThePermissionsOfAnExistingFile) {
 }
 
 // A write that fails half-way (here: the file size limit) must leave the old file whole.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t ABytes) {
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    rlimit Limit = FOld;
-    Limit.rlim_cur = ABytes;
-    setrlimit(RLIMIT_FSIZE, &Limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-
- private:
-  rlimit FOld{};
-  void (*FOldHandler)(int);
-};
-
 TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
   TTempDir Dir;
   TConfigManager Servis(TConfigVariant::cvServis, Dir.Path());
@@ -285,6 +265,41 @@ TEST(ConfigFile, FailureBehaviourOfEachVariant) {
   Expected.Local = Manager.GetDefaultConfig().Local;
   Expected.Server = TServerSettings{};
   EXPECT_EQ(Manager.Config(), Expected);
+}
+
+// Hostile files: nesting far beyond anything a settings file holds must fail the load as a file
+// that does not parse, never overflow the stack.
+TEST(ConfigFile, DeeplyNestedFilesFailWithoutACrash) {
+  constexpr std::size_t KDepth = 100000;
+  const std::string Arrays = std::string(KDepth, '[') + std::string(KDepth, ']');
+  std::string Objects;
+  for (std::size_t I = 0; I < KDepth; ++I) Objects += "{\"a\": ";
+  Objects += "1" + std::string(KDepth, '}');
+  const struct {
+    const char* Name;
+    std::string Json;
+  } Cases[] = {
+      {"arrays as a value", R"({"sync": {"aktif": true, "periyot": )" + Arrays + "}}"},
+      {"arrays as the whole file", Arrays},
+      {"objects as a section", R"({"local": )" + Objects + "}"},
+      {"objects as an unknown key", R"({"sync": {"aktif": true}, "ek": )" + Objects + "}"},
+  };
+  TTempDir Dir;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    WriteText(Dir.Path() + "sync-config.json", Case.Json);
+    WriteText(Dir.Path() + "sync-state.json", Case.Json);
+    for (const TConfigVariant Variant : {TConfigVariant::cvServis, TConfigVariant::cvManager}) {
+      TConfigManager Manager(Variant, Dir.Path());
+      const TAppConfig Held = SampleConfig();
+      Manager.SetConfig(Held);
+      EXPECT_FALSE(Manager.LoadConfig());
+      EXPECT_EQ(Manager.Config(), Held);  // as for any text that does not parse
+      Manager.SetState({MakeDateTime(2026, 1, 1), "eski"});
+      EXPECT_FALSE(Manager.LoadState());
+      EXPECT_EQ(Manager.State(), TSyncState{});
+    }
+  }
 }
 
 TEST(ConfigFile, ManagerDefaultsAndMissingServerSection) {

@@ -43,6 +43,10 @@ TEST(ServiceProcess, UnusableSettingsStillReachReady) {
       {"a folder in place of the file", [](const std::string& P) { fs::create_directory(P); }},
       {"not JSON", [](const std::string& P) { std::ofstream(P) << "{ bu json degil"; }},
       {"not UTF-8", [](const std::string& P) { std::ofstream(P) << "\xff\xfe{\"sync\": 1}"; }},
+      {"nested 100,000 deep",
+       [](const std::string& P) {
+         std::ofstream(P) << "{\"sync\": {\"periyot\": " << std::string(100000, '[') << std::string(100000, ']') << "}}";
+       }},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);

@@ -73,21 +73,25 @@ TEST(ServiceStatus, ReportsTheSequenceOfANormalRun) {
                                  });
 }
 
-// While start pending no control is accepted; a stop that comes then is answered once the
-// service runs instead of being lost.
-TEST(ServiceStatus, StopDuringStartPendingWaitsForRunning) {
-  TRecordingHost Host;
-  test::TTestAppFolder App;
-  TServiceRuntime Runtime(Host, App.Services());
-  Runtime.ReportServiceStatus(TServiceState::stStartPending, 0, 1000);
-  Runtime.ServiceCtrlHandler(KServiceControlStop);
-  EXPECT_EQ(Host.Reports().size(), 1u);
-  Runtime.ReportServiceStatus(TServiceState::stRunning, 0, 0);
-  ExpectSequence(Host.Reports(), {
-                                     {TServiceState::stStartPending, 1, 1000, 0},
-                                     {TServiceState::stRunning, 0, 0, KStopAndShutdown},
-                                     {TServiceState::stStopPending, 1, 30000, KStopAndShutdown},
-                                 });
+// While start pending no control is accepted; a stop that comes then, or even before the first
+// report, is answered once the service runs instead of being lost.
+TEST(ServiceStatus, AnEarlyStopWaitsForRunning) {
+  for (const bool BeforeAnyReport : {true, false}) {
+    SCOPED_TRACE(BeforeAnyReport ? "before any report" : "during start pending");
+    TRecordingHost Host;
+    test::TTestAppFolder App;
+    TServiceRuntime Runtime(Host, App.Services());
+    if (BeforeAnyReport) Runtime.ServiceCtrlHandler(KServiceControlStop);
+    Runtime.ReportServiceStatus(TServiceState::stStartPending, 0, 1000);
+    if (!BeforeAnyReport) Runtime.ServiceCtrlHandler(KServiceControlStop);
+    EXPECT_EQ(Host.Reports().size(), 1u);
+    Runtime.ReportServiceStatus(TServiceState::stRunning, 0, 0);
+    ExpectSequence(Host.Reports(), {
+                                       {TServiceState::stStartPending, 1, 1000, 0},
+                                       {TServiceState::stRunning, 0, 0, KStopAndShutdown},
+                                       {TServiceState::stStopPending, 1, 30000, KStopAndShutdown},
+                                   });
+  }
 }
 
 // The whole main function with a stop request from another thread: the worker runs and ends,

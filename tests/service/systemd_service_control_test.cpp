@@ -130,7 +130,8 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
     TCommands Expected;
     bool UnitAfter;
   };
-  const auto Install = [](TServiceControl& C) { return InstallService(C, true, "/opt/korvel/KorvelServis"); };
+  // The unit runs as the owner of the executable's folder, so that folder must exist.
+  const auto Install = [](TServiceControl& C) { return InstallService(C, true, "/usr/bin/true"); };
   const auto Uninstall = [](TServiceControl& C) { return UninstallService(C, true); };
   const auto Start = [](TServiceControl& C) { return C.Start(); };
   const auto Stop = [](TServiceControl& C) { return C.Stop(); };

@@ -39,6 +39,8 @@ class TTestServer {
 
   const std::string& Name() const { return FName; }
   int Port() const { return FPort; }
+  // The server process (to freeze it with SIGSTOP: a server that stops answering); -1 when stopped.
+  int Pid() const { return FServer ? FServer->Pid() : -1; }
   const std::string& Password() const { return FPassword; }
   // 127.0.0.1, the port, korveldb, root and the password.
   TDbConfig DbConfig() const;

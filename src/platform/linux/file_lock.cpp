@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,9 +10,25 @@
 
 namespace korvel {
 
+namespace {
+
+// Readable by all: the lock holds no data, and a panel and a service of different users must both
+// be able to open it. The service's umask (0077) would take those bits away at creation.
+constexpr mode_t KLockFileMode = 0644;
+
+[[noreturn]] void ThrowErrno(const std::string& AWhat) {
+  throw std::system_error(errno, std::system_category(), AWhat);
+}
+
+}  // namespace
+
 TFileLock::TFileLock(const std::string& APath) {
-  FHandle = ::open(APath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (FHandle < 0) throw std::system_error(errno, std::system_category(), APath);
+  // Opened for reading only: flock needs no write access, so a lock file of another user serves too.
+  FHandle = ::open(APath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, KLockFileMode);
+  if (FHandle < 0) ThrowErrno(APath);
+  struct stat Info {};
+  if (::fstat(FHandle, &Info) == 0 && Info.st_uid == ::geteuid() && (Info.st_mode & 07777) != KLockFileMode)
+    (void)::fchmod(FHandle, KLockFileMode);  // ours: mend what the umask or an older version left
 }
 
 TFileLock::~TFileLock() {
@@ -23,7 +40,7 @@ bool TFileLock::TryLock() {
   for (;;) {
     if (::flock(FHandle, LOCK_EX | LOCK_NB) == 0) return FLocked = true;
     if (errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) throw std::system_error(errno, std::system_category(), "flock");
+    if (errno != EINTR) ThrowErrno("flock");
   }
 }
 

@@ -1,0 +1,65 @@
+#include "support/silent_listener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+namespace korvel::test {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const char* AWhat) { throw std::system_error(errno, std::generic_category(), AWhat); }
+
+}  // namespace
+
+TSilentListener::TSilentListener() {
+  FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (FListener < 0) ThrowErrno("socket");
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t Length = sizeof Address;
+  if (::bind(FListener, reinterpret_cast<sockaddr*>(&Address), Length) != 0 || ::listen(FListener, 64) != 0 ||
+      ::getsockname(FListener, reinterpret_cast<sockaddr*>(&Address), &Length) != 0) {
+    const int Error = errno;
+    ::close(FListener);
+    throw std::system_error(Error, std::generic_category(), "listen");
+  }
+  FPort = ntohs(Address.sin_port);
+  FWake = ::eventfd(0, EFD_CLOEXEC);
+  if (FWake < 0) {
+    ::close(FListener);
+    ThrowErrno("eventfd");
+  }
+  FThread = std::thread([this] { Accept(); });
+}
+
+TSilentListener::~TSilentListener() {
+  const std::uint64_t One = 1;
+  [[maybe_unused]] const ssize_t Written = ::write(FWake, &One, sizeof One);
+  FThread.join();
+  for (const int Socket : FAccepted) ::close(Socket);
+  ::close(FWake);
+  ::close(FListener);
+}
+
+void TSilentListener::Accept() {
+  for (;;) {
+    pollfd Fds[2] = {{FListener, POLLIN, 0}, {FWake, POLLIN, 0}};
+    if (::poll(Fds, 2, -1) < 0 && errno != EINTR) return;
+    if (Fds[1].revents & POLLIN) return;
+    if (Fds[0].revents & POLLIN) {
+      const int Socket = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (Socket >= 0) FAccepted.push_back(Socket);
+    }
+  }
+}
+
+}  // namespace korvel::test
