@@ -81,7 +81,8 @@ QString TFolderChooser::Choose(QWidget* AParent, const QString& ATitle, const QS
     GNextFolder.reset();
     return Answer;
   }
-  return QFileDialog::getExistingDirectory(AParent, ATitle, Start, QFileDialog::ShowDirsOnly);
+  // Read-only: the browser picks an existing folder and offers no button for making one.
+  return QFileDialog::getExistingDirectory(AParent, ATitle, Start, QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
 }
 
 void TFolderChooser::SetNextAnswer(const QString& AFolder) { GNextFolder = AFolder; }

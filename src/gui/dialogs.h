@@ -48,6 +48,7 @@ class TMessageBox {
 class TFolderChooser {
  public:
   // The folder browser with ATitle, starting at AStart when that folder exists; empty on cancel.
+  // It chooses among existing folders and has no button for making a new one.
   static QString Choose(QWidget* AParent, const QString& ATitle, const QString& AStart);
 
   // The next Choose is not shown and returns AFolder (empty: cancel).

@@ -2,40 +2,28 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace korvel {
 
 TStatusIndicator::TStatusIndicator(QWidget* AParent) : QWidget(AParent) {
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::NoFocus);
 }
 
-void TStatusIndicator::SetFill(const QColor& AColour) {
-  if (AColour == FFill) return;
-  FFill = AColour;
+void TStatusIndicator::SetFill(const QColor& AFill) {
+  if (AFill == FFill) return;
+  FFill = AFill;
   update();
 }
-
-void TStatusIndicator::SetOutline(const QColor& AColour) {
-  if (AColour == FOutline) return;
-  FOutline = AColour;
-  update();
-}
-
-void TStatusIndicator::SetDiameter(int APixels) {
-  FDiameter = APixels;
-  updateGeometry();
-  update();
-}
-
-QSize TStatusIndicator::sizeHint() const { return {FDiameter, FDiameter}; }
 
 void TStatusIndicator::paintEvent(QPaintEvent*) {
   QPainter Painter(this);
   Painter.setRenderHint(QPainter::Antialiasing);
-  Painter.setPen(QPen(FOutline, 1));
+  const int Diameter = std::min(width(), height()) - 1;
+  const QRectF Circle((width() - Diameter) / 2.0, (height() - Diameter) / 2.0, Diameter, Diameter);
+  Painter.setPen(QPen(KOutline, 1));
   Painter.setBrush(FFill);
-  const int Side = std::min(width(), height()) - 1;
-  Painter.drawEllipse(QRectF((width() - Side) / 2.0, (height() - Side) / 2.0, Side, Side));
+  Painter.drawEllipse(Circle.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 }  // namespace korvel

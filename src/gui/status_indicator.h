@@ -1,6 +1,6 @@
 #pragma once
-// A small round status light: a filled circle with a thin outline, as the windows show beside a
-// status text. The text beside it carries the meaning for screen readers; the light only colours.
+// A round status light: a filled circle with a grey outline, as large as the widget's smaller side.
+// It only mirrors what a label beside it says in words, so it takes no focus.
 
 #include <QColor>
 #include <QWidget>
@@ -9,26 +9,22 @@ namespace korvel {
 
 class TStatusIndicator : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(QColor fill READ Fill WRITE SetFill)
 
  public:
+  static inline const QColor KSilver{0xC0, 0xC0, 0xC0};
+  static inline const QColor KOutline{0x80, 0x80, 0x80};
+
   explicit TStatusIndicator(QWidget* AParent = nullptr);
 
-  void SetFill(const QColor& AColour);
   QColor Fill() const { return FFill; }
-  void SetOutline(const QColor& AColour);
-  QColor Outline() const { return FOutline; }
-  // Width and height of the circle in pixels.
-  void SetDiameter(int APixels);
-
-  QSize sizeHint() const override;
+  void SetFill(const QColor& AFill);
 
  protected:
   void paintEvent(QPaintEvent* AEvent) override;
 
  private:
-  QColor FFill{0xC0, 0xC0, 0xC0};     // silver until a state is known
-  QColor FOutline{0x80, 0x80, 0x80};  // gray
-  int FDiameter = 14;
+  QColor FFill = KSilver;
 };
 
 }  // namespace korvel

@@ -159,8 +159,7 @@ class GuiTest : public QObject {
 
   void IndicatorPaintsItsColoursAndLabelsKeepTheirs() {
     TStatusIndicator Indicator;
-    Indicator.SetDiameter(20);
-    Indicator.resize(Indicator.sizeHint());
+    Indicator.resize(20, 20);
     Indicator.SetFill(QColor(0x00, 0xFF, 0x00));
     const QImage Image = Indicator.grab().toImage();
     QCOMPARE(Image.pixelColor(10, 10), QColor(0x00, 0xFF, 0x00));

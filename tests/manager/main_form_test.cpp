@@ -290,7 +290,7 @@ class MainFormTest : public QObject {
     W.Click("BtnServiceInstall");
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
     QCOMPARE(TMessageBox::LastShown()->Text, "KorvelServer bulunamadi!\n" + QString::fromStdString(W.Path()) + "KorvelServer");
-    QVERIFY(W.ServiceControl.Calls().empty());
+    QVERIFY(W.ChangesMade().isEmpty());
     QCOMPARE(W.LastOwnLine(), QString("Servis kurulumu baslatildi"));
   }
 
@@ -306,7 +306,7 @@ class MainFormTest : public QObject {
     QTest::newRow("install refused") << true << int(O::coElevationRefused) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil";
     QTest::newRow("install not launched") << true << int(O::coNotLaunched) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil";
     QTest::newRow("install failed") << true << int(O::coFailed) << ""
-                                    << QStringList{"KorvelServer /install hatasi: birim yazilamadi", "Servis kurulumu baslatildi"} << "Kurulu degil";
+                                    << QStringList{"KorvelServer /install hatasi: stand-in refused", "Servis kurulumu baslatildi"} << "Kurulu degil";
     QTest::newRow("remove done") << false << int(O::coDone) << "" << QStringList{"Servis kaldirildi"} << "Kurulu degil";
     QTest::newRow("remove refused") << false << int(O::coElevationRefused) << Refused << QStringList{"Servis kaldirildi"} << "Durduruldu";
   }
@@ -321,12 +321,13 @@ class MainFormTest : public QObject {
     std::ofstream(W.Path() + "KorvelServer") << "#!/bin/sh\n";
     W.ServiceControl.SetState(Install ? TServiceRunState::rsNotInstalled : TServiceRunState::rsStopped);
     W.Open();
-    W.ServiceControl.SetResult(TServiceChangeOutcome(Outcome), "birim yazilamadi");
+    W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome));
+    W.ServiceControl.SetStateAfterChange(Install ? TServiceRunState::rsStopped : TServiceRunState::rsNotInstalled);
     const int Before = W.OwnLines().size();
     if (!Install) TMessageBox::SetNextAnswer(QMessageBox::Yes);
     if (!Box.isEmpty()) TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click(Install ? "BtnServiceInstall" : "BtnServiceUninstall");
-    QCOMPARE(W.ServiceControl.Calls(), std::vector<std::string>{Install ? "install" : "uninstall"});
+    QCOMPARE(W.ChangesMade(), QStringList{Install ? "install" : "uninstall"});
     QCOMPARE(W.OwnLines().mid(Before), LogLines);
     if (Box.isEmpty()) {
       QVERIFY(!TMessageBox::LastShown() || TMessageBox::LastShown()->Kind == TBoxKind::bkQuestion);
@@ -347,7 +348,7 @@ class MainFormTest : public QObject {
     W.Click("BtnServiceUninstall");
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkQuestion);
     QCOMPARE(TMessageBox::LastShown()->Text, QString("Servisi kaldirmak istediginizden emin misiniz?"));
-    QVERIFY(W.ServiceControl.Calls().empty());
+    QVERIFY(W.ChangesMade().isEmpty());
     QCOMPARE(W.OwnLines().size(), Before);
   }
 
@@ -375,11 +376,12 @@ class MainFormTest : public QObject {
     TManagerWindow W;
     W.ServiceControl.SetState(Start ? TServiceRunState::rsStopped : TServiceRunState::rsRunning);
     W.Open();
-    W.ServiceControl.SetResult(TServiceChangeOutcome(Outcome));
+    W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome));
+    W.ServiceControl.SetStateAfterChange(Start ? TServiceRunState::rsRunning : TServiceRunState::rsStopped);
     const int Before = W.OwnLines().size();
     const int Queries = W.ServiceControl.Queries();
     W.Click(Start ? "BtnServiceStart" : "BtnServiceStop");
-    QCOMPARE(W.ServiceControl.Calls(), std::vector<std::string>{Start ? "start" : "stop"});
+    QCOMPARE(W.ChangesMade(), QStringList{Start ? "start" : "stop"});
     QCOMPARE(W.OwnLines().mid(Before), LogLine.isEmpty() ? QStringList() : QStringList{LogLine});
     QCOMPARE(W.ServiceControl.Queries() > Queries, Refreshes);
     QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), StateText);

@@ -5,8 +5,8 @@
 #include "config/config_manager.h"
 #include "gui/dialogs.h"
 #include "manager/main_form.h"
-#include "manager/standin_service_control.h"
 #include "support/standin_server.h"
+#include "support/standin_service_control.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -114,6 +114,16 @@ class TManagerWindow {
       if (KStamp.match(Line).hasMatch()) Lines << Line.mid(11);
     return Lines;
   }
+  // The service changes asked for, in the order install, uninstall, start, stop.
+  QStringList ChangesMade() const {
+    using C = TStandinServiceControl::TChange;
+    const std::pair<C, const char*> Kinds[] = {
+        {C::chInstall, "install"}, {C::chUninstall, "uninstall"}, {C::chStart, "start"}, {C::chStop, "stop"}};
+    QStringList Made;
+    for (const auto& [Kind, Name] : Kinds)
+      for (int I = 0; I < ServiceControl.Changes(Kind); ++I) Made << Name;
+    return Made;
+  }
   QString LastOwnLine() const {
     const QStringList Lines = OwnLines();
     return Lines.isEmpty() ? QString() : Lines.back();
@@ -129,7 +139,7 @@ class TManagerWindow {
 
   TTempDir Folder{"korvel-manager-"};
   TConfigManager ConfigManager;
-  TStandInServiceControl ServiceControl;
+  TStandinServiceControl ServiceControl;
   TServerLogWriter Log;
   std::unique_ptr<manager::TMainForm> Form;
 

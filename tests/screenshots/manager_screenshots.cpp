@@ -3,9 +3,9 @@
 #include "config/config_manager.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/main_form.h"
-#include "manager/standin_service_control.h"
 #include "screenshots/screenshot_registry.h"
 #include "support/standin_server.h"
+#include "support/standin_service_control.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +20,7 @@ namespace {
 struct TManagerShotParts {
   explicit TManagerShotParts(const std::string& AFolder) : ConfigManager(TConfigVariant::cvManager, AFolder) {}
   TConfigManager ConfigManager;
-  TStandInServiceControl ServiceControl;
+  TStandinServiceControl ServiceControl;
   TStandInServer Server;
 };
 
