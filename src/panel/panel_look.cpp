@@ -42,12 +42,6 @@ void SetBold(QWidget& AWidget) {
 
 }  // namespace
 
-void SetTextColour(QWidget& AWidget, const QColor& AColour) {
-  QPalette Palette = AWidget.palette();
-  Palette.setColor(QPalette::WindowText, AColour);
-  AWidget.setPalette(Palette);
-}
-
 void ApplyPanelLook(QWidget& AWindow, Ui::TMainForm& AUi) {
   AWindow.setFont(UiFont(12));
   SetBackground(AWindow, QColor(0xF0, 0xF0, 0xF0));

@@ -1,6 +1,8 @@
 #pragma once
 // Colours and fonts of the control panel window.
 
+#include "gui/widget_colours.h"
+
 #include <QColor>
 
 class QWidget;
@@ -20,8 +22,5 @@ inline const QColor Grey{0x80, 0x80, 0x80};
 
 // Fonts, backgrounds and text colours of the window and its controls.
 void ApplyPanelLook(QWidget& AWindow, Ui::TMainForm& AUi);
-
-// The colour of a label's text.
-void SetTextColour(QWidget& AWidget, const QColor& AColour);
 
 }  // namespace korvel
