@@ -176,17 +176,17 @@ void TMainForm::ControlsToSettings() {
   TAppConfig Config = FConfigManager.Config();  // fields without a control keep their values
   const Ui::TMainForm& U = *FUi;
   Config.Local.Host = S(U.EditLocalHost->text());
-  Config.Local.Port = IntOfText(S(U.EditLocalPort->text()), KDefaultLocalPort);
+  Config.Local.Port = IntegerOrDefault(S(U.EditLocalPort->text()), KDefaultLocalPort);
   Config.Local.Database = S(U.EditLocalDatabase->text());
   Config.Local.User = S(U.EditLocalUser->text());
   Config.Local.Password = S(U.EditLocalPassword->text());
   Config.Merkez.Host = S(U.EditMerkezHost->text());
-  Config.Merkez.Port = IntOfText(S(U.EditMerkezPort->text()), KDefaultMerkezPort);
+  Config.Merkez.Port = IntegerOrDefault(S(U.EditMerkezPort->text()), KDefaultMerkezPort);
   Config.Merkez.Database = S(U.EditMerkezDatabase->text());
   Config.Merkez.User = S(U.EditMerkezUser->text());
   Config.Merkez.Password = S(U.EditMerkezPassword->text());
   Config.Sync.Aktif = U.CheckSyncAktif->isChecked();
-  Config.Sync.Periyot = IntOfText(S(U.EditPeriyot->text()), KDefaultPeriyot);
+  Config.Sync.Periyot = IntegerOrDefault(S(U.EditPeriyot->text()), KDefaultPeriyot);
   Config.Sync.Birim = IndexToBirim(U.ComboPeriyotBirim->currentIndex());
   Config.Sync.Urunler = IndexToSyncMode(U.ComboUrunler->currentIndex());
   Config.Sync.Satislar = IndexToSyncMode(U.ComboSatislar->currentIndex());
@@ -196,7 +196,7 @@ void TMainForm::ControlsToSettings() {
   Config.Backup.Saat2 = IndexToSaat2(U.ComboSaat2->currentIndex());
   Config.Backup.SaklaSure = IndexToSaklaSure(U.ComboSakla->currentIndex());
   Config.Server.Aktif = U.CheckServerAktif->isChecked();
-  Config.Server.Port = IntOfText(S(U.EditServerPort->text()), KDefaultHttpPort);
+  Config.Server.Port = IntegerOrDefault(S(U.EditServerPort->text()), KDefaultHttpPort);
   FConfigManager.SetConfig(Config);
 }
 

@@ -53,7 +53,7 @@ void TMainForm::ShowDatabaseTest(bool ALocal) {
   // The fields as typed, so unsaved edits are tested.
   TDbConfig Config;
   Config.Host = (ALocal ? U.EditLocalHost : U.EditMerkezHost)->text().toStdString();
-  Config.Port = IntOfText((ALocal ? U.EditLocalPort : U.EditMerkezPort)->text().toStdString(),
+  Config.Port = IntegerOrDefault((ALocal ? U.EditLocalPort : U.EditMerkezPort)->text().toStdString(),
                           ALocal ? KDefaultLocalPort : KDefaultMerkezPort);
   Config.Database = (ALocal ? U.EditLocalDatabase : U.EditMerkezDatabase)->text().toStdString();
   Config.User = (ALocal ? U.EditLocalUser : U.EditMerkezUser)->text().toStdString();
@@ -116,7 +116,7 @@ void TMainForm::ShowManualNotice(const QString& ANotice, const QString& ALogLine
 void TMainForm::BtnTcpMonitorClick() {
   if (!FTcpMonitor) FTcpMonitor = std::make_unique<TfrmTcpMonitor>(this);
   // The port field as it stands, saved or not.
-  const int Port = IntOfText(FUi->EditServerPort->text().toStdString(), KDefaultHttpPort);
+  const int Port = IntegerOrDefault(FUi->EditServerPort->text().toStdString(), KDefaultHttpPort);
   FTcpMonitor->SetServerInfo(KApiHost, Port, TcpPortOf(Port));
   if (FTcpMonitor->isVisible()) {  // already open, perhaps behind: to the front
     FTcpMonitor->raise();

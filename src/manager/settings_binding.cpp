@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <charconv>
 
 namespace korvel::manager {
 
@@ -18,47 +17,7 @@ constexpr int KDefaultSaat2Index = 21 - KFirstSaat2;
 constexpr std::array<std::int32_t, 4> KSaklaSureDays{3, 7, 14, 30};
 constexpr int KDefaultSaklaSureIndex = 1;
 
-std::string AsciiLower(std::string AText) {
-  for (char& C : AText)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return AText;
-}
-
 }  // namespace
-
-std::int32_t IntOfText(std::string_view AText, std::int32_t ADefault) {
-  const auto First = AText.find_first_not_of(" \t");
-  if (First == std::string_view::npos) return ADefault;
-  AText = AText.substr(First, AText.find_last_not_of(" \t") - First + 1);
-  if (AText.starts_with('+')) AText.remove_prefix(1);
-  std::int32_t Value = 0;
-  const auto [End, Error] = std::from_chars(AText.data(), AText.data() + AText.size(), Value);
-  if (Error != std::errc() || End != AText.data() + AText.size()) return ADefault;
-  return Value;
-}
-
-int SyncModeToIndex(TSyncMode AMode) {
-  switch (AMode) {
-    case TSyncMode::smDisabled: return 0;
-    case TSyncMode::smFromMerkez: return 1;
-    case TSyncMode::smToMerkez: return 2;
-    case TSyncMode::smBoth: return 3;
-  }
-  return 0;
-}
-
-TSyncMode IndexToSyncMode(int AIndex) {
-  switch (AIndex) {
-    case 1: return TSyncMode::smFromMerkez;
-    case 2: return TSyncMode::smToMerkez;
-    case 3: return TSyncMode::smBoth;
-    default: return TSyncMode::smDisabled;
-  }
-}
-
-int BirimToIndex(const std::string& ABirim) { return AsciiLower(ABirim) == "dakika" ? 1 : 0; }
-
-std::string IndexToBirim(int AIndex) { return AIndex == 1 ? "dakika" : "saniye"; }
 
 int Saat1ToIndex(std::int32_t AHour) {
   return AHour >= KFirstSaat1 && AHour <= KLastSaat1 ? AHour - KFirstSaat1 : KDefaultSaat1Index;

@@ -3,6 +3,7 @@
 // drop-down list for a stored value, with the fallbacks for values the lists do not hold.
 
 #include "config/app_config.h"
+#include "config/settings_fields.h"
 
 #include <cstdint>
 #include <string>
@@ -15,17 +16,6 @@ inline constexpr std::int32_t KDefaultLocalPort = 3307;
 inline constexpr std::int32_t KDefaultMerkezPort = 3306;
 inline constexpr std::int32_t KDefaultPeriyot = 30;
 
-// The whole number a field holds (blanks around it allowed); ADefault when it holds none or one
-// outside the 32-bit range.
-std::int32_t IntOfText(std::string_view AText, std::int32_t ADefault);
-
-// "Devre Disi", "Merkezden Al", "Merkeze Gonder", "Cift Yon".
-int SyncModeToIndex(TSyncMode AMode);
-TSyncMode IndexToSyncMode(int AIndex);
-
-// "Saniye", "Dakika": "dakika" in any letter case shows minutes.
-int BirimToIndex(const std::string& ABirim);
-std::string IndexToBirim(int AIndex);
 
 // "06:00" to "14:00"; other hours show "11:00".
 int Saat1ToIndex(std::int32_t AHour);

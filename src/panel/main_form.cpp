@@ -3,6 +3,7 @@
 #include "panel/main_form.h"
 
 #include "config/config_manager.h"
+#include "config/settings_fields.h"
 #include "gui/status_indicator.h"
 #include "panel/log_view.h"
 #include "panel/panel_look.h"
@@ -117,7 +118,7 @@ void TMainForm::ShowDbConfig(const TDbPanel& APanel, const TDbConfig& AConfig) {
 
 TDbConfig TMainForm::ReadDbConfig(const TDbPanel& APanel) {
   // Texts as they stand, blanks included.
-  return {Text(APanel.Host->text()), IntegerOrFallback(Text(APanel.Port->text()), APanel.FallbackPort),
+  return {Text(APanel.Host->text()), IntegerOrDefault(Text(APanel.Port->text()), APanel.FallbackPort),
           Text(APanel.Database->text()), Text(APanel.User->text()), Text(APanel.Password->text())};
 }
 
@@ -127,9 +128,9 @@ void TMainForm::LoadConfigToForm() {
   ShowDbConfig(MerkezPanel(), Config.Merkez);
   FUi->CheckSyncAktif->setChecked(Config.Sync.Aktif);
   FUi->EditPeriyot->setText(QString::number(Config.Sync.Periyot));
-  FUi->ComboPeriyotBirim->setCurrentIndex(UnitItem(Config.Sync.Birim));
-  FUi->ComboUrunler->setCurrentIndex(ModeItem(Config.Sync.Urunler));
-  FUi->ComboSatislar->setCurrentIndex(ModeItem(Config.Sync.Satislar));
+  FUi->ComboPeriyotBirim->setCurrentIndex(BirimToIndex(Config.Sync.Birim));
+  FUi->ComboUrunler->setCurrentIndex(SyncModeToIndex(Config.Sync.Urunler));
+  FUi->ComboSatislar->setCurrentIndex(SyncModeToIndex(Config.Sync.Satislar));
   FUi->CheckBackupAktif->setChecked(Config.Backup.Aktif);
   FUi->EditBackupKlasor->setText(Text(Config.Backup.Klasor));
   FUi->ComboSaat1->setCurrentIndex(HourItem(Config.Backup.Saat1, KSaat1FallbackItem));
@@ -142,10 +143,10 @@ void TMainForm::SaveFormToConfig() {
   Config.Local = ReadDbConfig(LocalPanel());
   Config.Merkez = ReadDbConfig(MerkezPanel());
   Config.Sync.Aktif = FUi->CheckSyncAktif->isChecked();
-  Config.Sync.Periyot = IntegerOrFallback(Text(FUi->EditPeriyot->text()), KFallbackPeriyot);
-  Config.Sync.Birim = UnitOfItem(FUi->ComboPeriyotBirim->currentIndex());
-  Config.Sync.Urunler = ModeOfItem(FUi->ComboUrunler->currentIndex());
-  Config.Sync.Satislar = ModeOfItem(FUi->ComboSatislar->currentIndex());
+  Config.Sync.Periyot = IntegerOrDefault(Text(FUi->EditPeriyot->text()), KFallbackPeriyot);
+  Config.Sync.Birim = IndexToBirim(FUi->ComboPeriyotBirim->currentIndex());
+  Config.Sync.Urunler = IndexToSyncMode(FUi->ComboUrunler->currentIndex());
+  Config.Sync.Satislar = IndexToSyncMode(FUi->ComboSatislar->currentIndex());
   Config.Backup.Aktif = FUi->CheckBackupAktif->isChecked();
   Config.Backup.Klasor = Text(FUi->EditBackupKlasor->text());
   Config.Backup.Saat1 = HourOfItem(FUi->ComboSaat1->currentIndex());

@@ -20,8 +20,6 @@ inline constexpr int KBackupHourItems = 18;
 inline constexpr int KSaat1FallbackItem = 5;
 inline constexpr int KSaat2FallbackItem = 15;
 
-// AText as a whole decimal number (blanks around it allowed), else AFallback.
-std::int32_t IntegerOrFallback(const std::string& AText, std::int32_t AFallback);
 
 int HourItem(std::int32_t AHour, int AFallbackItem);
 std::int32_t HourOfItem(int AItem);
@@ -30,12 +28,5 @@ std::int32_t HourOfItem(int AItem);
 int RetentionItem(std::int32_t ADays);
 std::int32_t RetentionOfItem(int AItem);
 
-// "dakika" in any letter case is item 1 ("Dakika"); anything else item 0 ("Saniye").
-int UnitItem(const std::string& ABirim);
-std::string UnitOfItem(int AItem);
-
-// The item's position is the mode's ordinal.
-int ModeItem(TSyncMode AMode);
-TSyncMode ModeOfItem(int AItem);
 
 }  // namespace korvel
