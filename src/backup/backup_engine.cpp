@@ -9,6 +9,7 @@
 #include "platform/file_times.h"
 #include "platform/private_temp_file.h"
 #include "platform/process_runner.h"
+#include "platform/shared_files.h"
 
 #include <fmt/format.h>
 
@@ -75,9 +76,8 @@ void TBackupEngine::Log(const std::string& AMessage) noexcept {
   try {
     const std::string Line = FormatDateTime(Now()) + " | " + AMessage + "\r\n";
     std::lock_guard Guard(FLogLock);
-    std::error_code Ec;
-    fs::create_directories(fs::path(FLogPath).parent_path(), Ec);
-    std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen(FLogPath.c_str(), "ab"), &std::fclose);
+    CreateSharedFolders(fs::path(FLogPath).parent_path().string());
+    const TFileHandle File = OpenSharedFileForAppend(FLogPath);
     if (File) std::fwrite(Line.data(), 1, Line.size(), File.get());
   } catch (...) {
     // The line is lost; the caller goes on.

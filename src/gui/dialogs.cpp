@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include <deque>
+
 namespace korvel {
 
 namespace {
 
 // The hooks belong to the window thread, as the dialogs do.
-std::optional<QMessageBox::StandardButton> GNextBoxAnswer;
+std::deque<QMessageBox::StandardButton> GNextBoxAnswers;
 std::optional<TShownBox> GLastBox;
 std::optional<QString> GNextFolder;
 std::optional<std::pair<QString, QString>> GLastChooser;
@@ -26,42 +28,46 @@ QMessageBox::Icon IconOf(TBoxKind AKind) {
 }  // namespace
 
 QMessageBox::StandardButton TMessageBox::Show(QWidget* AParent, TBoxKind AKind, const QString& ATitle,
-                                              const QString& AText) {
+                                              const QString& AText, QMessageBox::StandardButtons AButtons) {
   GLastBox = TShownBox{AKind, ATitle, AText};
   const bool IsQuestion = AKind == TBoxKind::bkQuestion;
-  if (GNextBoxAnswer) {
-    const QMessageBox::StandardButton Answer = *GNextBoxAnswer;
-    GNextBoxAnswer.reset();
+  if (!GNextBoxAnswers.empty()) {
+    const QMessageBox::StandardButton Answer = GNextBoxAnswers.front();
+    GNextBoxAnswers.pop_front();
     return IsQuestion ? Answer : QMessageBox::Ok;
   }
-  QMessageBox Box(IconOf(AKind), ATitle, AText,
-                  IsQuestion ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok, AParent);
+  QMessageBox Box(IconOf(AKind), ATitle, AText, IsQuestion ? AButtons : QMessageBox::Ok, AParent);
+  const QMessageBox::StandardButton Escape =
+      AButtons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
   if (IsQuestion) {
     Box.setDefaultButton(QMessageBox::Yes);
-    Box.setEscapeButton(QMessageBox::Cancel);
+    Box.setEscapeButton(Escape);
   }
   const int Result = Box.exec();
-  if (IsQuestion && Box.clickedButton() == nullptr) return QMessageBox::Cancel;
+  if (IsQuestion && Box.clickedButton() == nullptr) return Escape;
   return QMessageBox::StandardButton(Result);
 }
 
 void TMessageBox::Information(QWidget* AParent, const QString& ATitle, const QString& AText) {
-  Show(AParent, TBoxKind::bkInformation, ATitle, AText);
+  Show(AParent, TBoxKind::bkInformation, ATitle, AText, QMessageBox::Ok);
 }
 
 void TMessageBox::Warning(QWidget* AParent, const QString& ATitle, const QString& AText) {
-  Show(AParent, TBoxKind::bkWarning, ATitle, AText);
+  Show(AParent, TBoxKind::bkWarning, ATitle, AText, QMessageBox::Ok);
 }
 
 void TMessageBox::Error(QWidget* AParent, const QString& ATitle, const QString& AText) {
-  Show(AParent, TBoxKind::bkError, ATitle, AText);
+  Show(AParent, TBoxKind::bkError, ATitle, AText, QMessageBox::Ok);
 }
 
-QMessageBox::StandardButton TMessageBox::Question(QWidget* AParent, const QString& ATitle, const QString& AText) {
-  return Show(AParent, TBoxKind::bkQuestion, ATitle, AText);
+QMessageBox::StandardButton TMessageBox::Question(QWidget* AParent, const QString& ATitle, const QString& AText,
+                                                  QMessageBox::StandardButtons AButtons) {
+  return Show(AParent, TBoxKind::bkQuestion, ATitle, AText, AButtons);
 }
 
-void TMessageBox::SetNextAnswer(QMessageBox::StandardButton AAnswer) { GNextBoxAnswer = AAnswer; }
+void TMessageBox::SetNextAnswer(QMessageBox::StandardButton AAnswer) { GNextBoxAnswers.push_back(AAnswer); }
+
+void TMessageBox::ClearNextAnswers() { GNextBoxAnswers.clear(); }
 
 std::optional<TShownBox> TMessageBox::LastShown() { return GLastBox; }
 
@@ -75,7 +81,8 @@ QString TFolderChooser::Choose(QWidget* AParent, const QString& ATitle, const QS
     GNextFolder.reset();
     return Answer;
   }
-  return QFileDialog::getExistingDirectory(AParent, ATitle, Start, QFileDialog::ShowDirsOnly);
+  // Read-only: the browser picks an existing folder and offers no button for making one.
+  return QFileDialog::getExistingDirectory(AParent, ATitle, Start, QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
 }
 
 void TFolderChooser::SetNextAnswer(const QString& AFolder) { GNextFolder = AFolder; }

@@ -2,12 +2,12 @@
 
 #include "config/config_manager.h"
 #include "platform/clock.h"
+#include "platform/shared_files.h"
 
 #include <fmt/format.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 
 namespace korvel {
 
@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 TLogger::TLogger() : TLogger(GetAppDir() + "logs/sync.log") {}
 
 TLogger::TLogger(std::string ALogPath) : FLogPath(std::move(ALogPath)) {
-  std::error_code Ec;
-  fs::create_directories(fs::path(FLogPath).parent_path(), Ec);  // failures show up as dropped lines
+  CreateSharedFolders(fs::path(FLogPath).parent_path().string());  // failures show up as dropped lines
 }
 
 const char* TLogger::LevelToStr(TLogLevel ALevel) {
@@ -56,7 +55,7 @@ void TLogger::WriteLine(const std::string& ALine) {
     if (!Ec && std::int64_t(Size) > FMaxFileSize) fs::remove(FLogPath, Ec);
 
     // Open, append, close for every line, so other programs may read or remove the file in between.
-    std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen(FLogPath.c_str(), "ab"), &std::fclose);
+    const TFileHandle File = OpenSharedFileForAppend(FLogPath);
     if (!File) return;
     std::fwrite(ALine.data(), 1, ALine.size(), File.get());
     std::fwrite("\r\n", 1, 2, File.get());

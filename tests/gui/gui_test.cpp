@@ -4,11 +4,15 @@
 #include "gui/dialogs.h"
 #include "gui/painting_wait.h"
 #include "gui/qt_main_thread_dispatcher.h"
+#include "gui/status_indicator.h"
+#include "gui/widget_colours.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QImage>
+#include <QLabel>
 
 #include <atomic>
 #include <stdexcept>
@@ -117,6 +121,17 @@ class GuiTest : public QObject {
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkWarning);
     QCOMPARE(TMessageBox::LastShown()->Text, QString("Lütfen önce yedekleme klasörü seçin!"));
 
+    // Answers are used in order, one per box: a question, then the notice after it.
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QCOMPARE(TMessageBox::Question(nullptr, "Soru", "Kaydetmek ister misiniz?"), QMessageBox::Yes);
+    TMessageBox::Information(nullptr, "Bilgi", "Ayarlar kaydedildi.");
+    QCOMPARE(TMessageBox::LastShown()->Text, QString("Ayarlar kaydedildi."));
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    TMessageBox::ClearNextAnswers();
+    TMessageBox::SetNextAnswer(QMessageBox::Cancel);
+    QCOMPARE(TMessageBox::Question(nullptr, "Soru", "Kaydetmek ister misiniz?"), QMessageBox::Cancel);
+
     // The chooser starts at the current folder only when it exists.
     TFolderChooser::SetNextAnswer("/tmp/yedek");
     QCOMPARE(TFolderChooser::Choose(nullptr, "Yedekleme Klasörü Seçin", "/tmp"), QString("/tmp/yedek"));
@@ -124,6 +139,39 @@ class GuiTest : public QObject {
     TFolderChooser::SetNextAnswer(QString());
     QCOMPARE(TFolderChooser::Choose(nullptr, "Yedekleme Klasörü Seçin", "/yok/boyle/klasor"), QString());
     QCOMPARE(TFolderChooser::LastShown()->second, QString());
+  }
+
+  void EscapeAnswersCancelOrElseNo() {
+    // A real box, answered by the Escape key as a user would.
+    const auto PressEscapeOnBox = [] {
+      QTimer::singleShot(50, [] {
+        QWidget* Box = QApplication::activeModalWidget();
+        if (Box != nullptr) QTest::keyClick(Box, Qt::Key_Escape);
+      });
+    };
+    PressEscapeOnBox();
+    QCOMPARE(TMessageBox::Question(nullptr, "Soru", "Kaydetmek ister misiniz?"), QMessageBox::Cancel);
+    PressEscapeOnBox();
+    QCOMPARE(TMessageBox::Question(nullptr, "Soru", "Servisi kaldirmak istediginizden emin misiniz?",
+                                   QMessageBox::Yes | QMessageBox::No),
+             QMessageBox::No);
+  }
+
+  void IndicatorPaintsItsColoursAndLabelsKeepTheirs() {
+    TStatusIndicator Indicator;
+    Indicator.resize(20, 20);
+    Indicator.SetFill(QColor(0x00, 0xFF, 0x00));
+    const QImage Image = Indicator.grab().toImage();
+    QCOMPARE(Image.pixelColor(10, 10), QColor(0x00, 0xFF, 0x00));
+    QVERIFY(Image.pixelColor(0, 0) != QColor(0x00, 0xFF, 0x00));  // round: the corner stays clear
+
+    // A colour set on a parent's background does not reach the fields of its children.
+    QWidget Panel;
+    QLabel Label(&Panel);
+    SetBackgroundColour(Panel, QColor(0xF0, 0xF0, 0xF0));
+    SetTextColour(Label, QColor(0x80, 0x80, 0x00));
+    QCOMPARE(TextColour(Label), QColor(0x80, 0x80, 0x00));
+    QVERIFY(FieldColour(Label) != QColor(0xF0, 0xF0, 0xF0));
   }
 };
 

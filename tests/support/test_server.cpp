@@ -174,7 +174,9 @@ void TTestServer::BeginInstall() {
   }
   std::vector<std::string> Args = {Program("mariadbd")};
   for (std::string& Option : CommonOptions()) Args.push_back(std::move(Option));
-  Args.insert(Args.end(), {"--bootstrap", "--log-warnings=0", "--enforce-storage-engine=",
+  // Its own temporary folder, as the running server has: two servers set up side by side must
+  // not meet in the shared /tmp.
+  Args.insert(Args.end(), {"--bootstrap", "--tmpdir=" + Dir + "tmp", "--log-warnings=0", "--enforce-storage-engine=",
                            "--max-allowed-packet=8M", "--net-buffer-length=16K", "--skip-log-bin"});
   FInstall.emplace(Args, Dir + "install.log", Dir + "bootstrap.sql");
 }

@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/shared_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,12 @@ class TTempFile {
   bool FCommitted = false;
 };
 
+std::string FolderOf(const std::string& APath) {
+  const std::size_t Slash = APath.rfind('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? "/" : APath.substr(0, Slash);
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode) {
@@ -53,7 +61,10 @@ void WriteFileAtomically(const std::string& APath, std::string_view AContent, mo
   TTempFile Temp(APath + ".XXXXXX");
   if (fchmod(Temp.Fd(), Exists ? (Old.st_mode & 07777) : ANewFileMode) != 0)
     ThrowErrno("cannot set the mode of " + Temp.Path());
-  if (Exists && geteuid() == 0) (void)fchown(Temp.Fd(), Old.st_uid, Old.st_gid);
+  if (Exists && geteuid() == 0)
+    (void)fchown(Temp.Fd(), Old.st_uid, Old.st_gid);
+  else if (!Exists)
+    HandToFolderOwner(Temp.Fd(), FolderOf(APath));
 
   const char* Data = AContent.data();
   std::size_t Left = AContent.size();

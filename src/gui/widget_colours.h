@@ -1,0 +1,31 @@
+#pragma once
+// Colours of single controls through their palette, so a control's colour can be set at run time
+// and read back (tests do) without style sheets.
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+namespace korvel {
+
+// The colour of the control's own text: labels, check boxes, buttons, edits.
+void SetTextColour(QWidget& AWidget, const QColor& AColour);
+QColor TextColour(const QWidget& AWidget);
+
+// The control's background, filled by the control itself (windows, panels, bands). Children
+// keep their own field colour.
+void SetBackgroundColour(QWidget& AWidget, const QColor& AColour);
+QColor BackgroundColour(const QWidget& AWidget);
+// The colour behind the text of an entry field, memo or grid.
+void SetFieldColour(QWidget& AWidget, const QColor& AColour);
+QColor FieldColour(const QWidget& AWidget);
+
+// The font of the control made bold and, when APointSize > 0, of that size.
+void SetBoldFont(QWidget& AWidget, int APointSize = 0);
+// Both: bold text of that colour.
+void SetBoldText(QWidget& AWidget, const QColor& AColour, int APointSize = 0);
+// AFamily when the machine has it, else the machine's fixed-pitch font (memos of log lines).
+void SetFixedPitchFont(QWidget& AWidget, const QString& AFamily);
+
+}  // namespace korvel

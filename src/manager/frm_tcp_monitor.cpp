@@ -1,0 +1,185 @@
+#include "manager/frm_tcp_monitor.h"
+
+#include "gui/dialogs.h"
+#include "gui/painting_wait.h"
+#include "gui/status_indicator.h"
+#include "gui/widget_colours.h"
+#include "gui/window_placement.h"
+#include "manager/colours.h"
+#include "manager/monitor_replies.h"
+#include "manager/server_api_client.h"
+#include "manager/window_texts.h"
+#include "platform/clock.h"
+#include "platform/date_time.h"
+#include "ui_frm_tcp_monitor.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QShowEvent>
+
+#include <array>
+
+namespace korvel::manager {
+
+namespace {
+
+constexpr int KClientWidth = 850;
+constexpr int KClientHeight = 500;
+constexpr int KRowHeight = 22;
+constexpr std::chrono::milliseconds KRefreshInterval{2000};
+const std::array<const char*, KClientColumns> KHeadings{"Client ID", "IP",       "Cihaz Adi", "Tip",
+                                                        "Platform",  "Baglanti", "Son Ping"};
+constexpr std::array<int, KClientColumns> KWidths{100, 100, 120, 80, 80, 130, 130};
+
+}  // namespace
+
+TfrmTcpMonitor::TfrmTcpMonitor(QWidget* AParent) : QWidget(AParent), FUi(std::make_unique<Ui::TfrmTcpMonitor>()) {
+  FUi->setupUi(this);
+  setWindowFlag(Qt::Window);
+  setAttribute(Qt::WA_QuitOnClose, false);  // the program ends with its main window
+  resize(KClientWidth, KClientHeight);
+  SetBackgroundColour(*this, Qt::white);
+  SetBoldText(*FUi->LabelTitle, KNavy, 12);
+  FUi->ShapeStatus->SetFill(KRed);
+  SetBoldText(*FUi->LabelStatus, KRed);
+  SetBoldText(*FUi->LabelClientCount, KNavy);
+  SetFixedPitchFont(*FUi->MemoLog, QStringLiteral("Consolas"));
+
+  FServerIP = KApiHost;
+  FHttpPort = KDefaultHttpPort;
+  FTcpPort = TcpPortOf(KDefaultHttpPort);
+  SetupGrid();
+
+  FTimerRefresh.setObjectName(QStringLiteral("TimerRefresh"));
+  FTimerRefresh.setInterval(KRefreshInterval);
+  connect(&FTimerRefresh, &QTimer::timeout, this, &TfrmTcpMonitor::TimerRefreshTimer);
+  connect(FUi->BtnRefresh, &QPushButton::clicked, this, &TfrmTcpMonitor::BtnRefreshClick);
+  connect(FUi->BtnBroadcast, &QPushButton::clicked, this, &TfrmTcpMonitor::BtnBroadcastClick);
+  connect(FUi->BtnClearLog, &QPushButton::clicked, this, &TfrmTcpMonitor::BtnClearLogClick);
+}
+
+TfrmTcpMonitor::~TfrmTcpMonitor() = default;
+
+void TfrmTcpMonitor::SetupGrid() {
+  QTableWidget& Grid = *FUi->GridClients;
+  Grid.setColumnCount(int(KClientColumns));
+  Grid.setRowCount(1);  // under the heading row, one empty row
+  QStringList Headings;
+  for (const char* Heading : KHeadings) Headings << QString::fromLatin1(Heading);
+  Grid.setHorizontalHeaderLabels(Headings);
+  for (std::size_t Column = 0; Column < KClientColumns; ++Column) Grid.setColumnWidth(int(Column), KWidths[Column]);
+  Grid.verticalHeader()->hide();  // no fixed column
+  Grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Grid.verticalHeader()->setDefaultSectionSize(KRowHeight);
+  Grid.horizontalHeader()->setFixedHeight(KRowHeight);
+  Grid.horizontalHeader()->setHighlightSections(false);
+}
+
+void TfrmTcpMonitor::SetServerInfo(const std::string& AIP, int AHttpPort, int ATcpPort) {
+  FServerIP = AIP;
+  FHttpPort = AHttpPort;
+  FTcpPort = ATcpPort;
+  setWindowTitle(QStringLiteral("TCP Socket Monitor - %1:%2").arg(QString::fromStdString(AIP)).arg(ATcpPort));
+}
+
+void TfrmTcpMonitor::showEvent(QShowEvent* AEvent) {
+  QWidget::showEvent(AEvent);
+  if (AEvent->spontaneous()) return;  // restored from the task bar: not newly shown
+  if (!FCentred) {
+    FCentred = true;
+    CentreOnScreen(*this);
+  }
+  RefreshBoth();
+  FTimerRefresh.start();
+}
+
+void TfrmTcpMonitor::TimerRefreshTimer() { RefreshBoth(); }
+
+void TfrmTcpMonitor::RefreshBoth() {
+  // A tick that comes while the last one still waits for the server is left out.
+  if (FRefreshing) return;
+  const QScopedValueRollback Refreshing(FRefreshing, true);
+  RefreshStatus();
+  RefreshClients();
+}
+
+void TfrmTcpMonitor::BtnRefreshClick() {
+  RefreshBoth();
+  AddLog(QStringLiteral("Yenilendi"));
+}
+
+void TfrmTcpMonitor::AddLog(const QString& AMessage) {
+  FUi->MemoLog->appendPlainText(QStringLiteral("[%1] %2").arg(QString::fromStdString(FormatTime(Now())), AMessage));
+  QScrollBar* Bar = FUi->MemoLog->verticalScrollBar();
+  Bar->setValue(Bar->maximum());
+}
+
+void TfrmTcpMonitor::RefreshStatus() {
+  const TServerApiClient Client(FServerIP, FHttpPort, KMonitorTimeouts);
+  const TApiReply Reply = RunWhilePainting([&Client] { return Client.Get(KStatusPath); });
+  switch (ReadStatusReply(Reply)) {
+    case TStatusChange::scNone: return;
+    case TStatusChange::scRunning:
+      FUi->ShapeStatus->SetFill(KLime);
+      FUi->LabelStatus->setText(QStringLiteral("TCP Server: AKTIF"));
+      SetTextColour(*FUi->LabelStatus, KGreen);
+      return;
+    case TStatusChange::scStopped:
+      FUi->ShapeStatus->SetFill(KRed);
+      FUi->LabelStatus->setText(QStringLiteral("TCP Server: KAPALI"));
+      SetTextColour(*FUi->LabelStatus, KRed);
+      return;
+    case TStatusChange::scError:
+      FUi->ShapeStatus->SetFill(KRed);
+      FUi->LabelStatus->setText(QStringLiteral("Baglanti Hatasi"));
+      SetTextColour(*FUi->LabelStatus, KRed);
+      return;
+  }
+}
+
+void TfrmTcpMonitor::RefreshClients() {
+  const TServerApiClient Client(FServerIP, FHttpPort, KMonitorTimeouts);
+  const TApiReply Reply = RunWhilePainting([&Client] { return Client.Get(KClientsPath); });
+  const TClientsReading Reading = ReadClientsReply(Reply);
+  QTableWidget& Grid = *FUi->GridClients;
+  switch (Reading.Change) {
+    case TClientsChange::ccNone: return;
+    case TClientsChange::ccCountOnly: FUi->LabelClientCount->setText(QStringLiteral("Bagli Client: 0")); return;
+    case TClientsChange::ccError: break;
+    case TClientsChange::ccList:
+      FUi->LabelClientCount->setText(QStringLiteral("Bagli Client: %1").arg(Reading.Count));
+      Grid.setRowCount(std::max(1, int(Reading.Count)));
+      Grid.clearContents();
+      for (std::size_t Row = 0; Row < Reading.Rows.size(); ++Row)
+        for (std::size_t Column = 0; Column < KClientColumns; ++Column)
+          Grid.model()->setData(Grid.model()->index(int(Row), int(Column)),
+                                QString::fromStdString(Reading.Rows[Row][Column]));
+      break;
+  }
+  if (!Reading.Error.empty())
+    FUi->LabelClientCount->setText(QStringLiteral("Hata: ") + QString::fromStdString(Reading.Error));
+}
+
+void TfrmTcpMonitor::BtnBroadcastClick() {
+  const QString Message = FUi->EditBroadcastMsg->text();
+  if (Message.isEmpty()) {
+    TMessageBox::Warning(this, KBoxTitle, QStringLiteral("Mesaj girin!"));
+    return;
+  }
+  const std::string Body = BroadcastBody(Message.toStdString());
+  const TServerApiClient Client(FServerIP, FHttpPort, KBroadcastTimeouts);
+  const TApiReply Reply = RunWhilePainting([&Client, &Body] { return Client.PostJson(KBroadcastPath, Body); });
+  if (Reply.Ok()) {
+    AddLog(QStringLiteral("Broadcast gonderildi: ") + Message);
+    FUi->EditBroadcastMsg->clear();
+  } else if (Reply.Answered) {
+    AddLog(QStringLiteral("Broadcast hatasi: ") + QString::fromStdString(Reply.StatusText));
+  } else {
+    AddLog(QStringLiteral("Hata: ") + QString::fromStdString(Reply.Error));
+  }
+}
+
+void TfrmTcpMonitor::BtnClearLogClick() { FUi->MemoLog->clear(); }
+
+}  // namespace korvel::manager

@@ -1,0 +1,255 @@
+#include "manager/main_form.h"
+
+#include "config/config_manager.h"
+#include "gui/dialogs.h"
+#include "gui/status_indicator.h"
+#include "gui/widget_colours.h"
+#include "gui/window_placement.h"
+#include "manager/colours.h"
+#include "manager/frm_tcp_monitor.h"
+#include "manager/server_contract.h"
+#include "manager/settings_binding.h"
+#include "manager/window_texts.h"
+#include "platform/clock.h"
+#include "platform/date_time.h"
+#include "ui_main_form.h"
+
+#include <QCloseEvent>
+#include <QScrollBar>
+
+namespace korvel::manager {
+
+namespace {
+
+constexpr int KClientWidth = 940;
+constexpr int KClientHeight = 720;
+constexpr std::chrono::milliseconds KStatusInterval{3000};
+constexpr std::chrono::milliseconds KLogInterval{1000};
+
+const QColor KWindowColour(0xF0, 0xF0, 0xF0);
+const QColor KHeaderColour(0x47, 0x9A, 0x80);
+const QColor KLocalPanelColour(0xF2, 0xF2, 0xF2);
+const QColor KMerkezPanelColour(0xF6, 0xF8, 0xEA);
+const QColor KMemoText(0x44, 0x44, 0x44);
+const QColor KMemoBack(0xFA, 0xFA, 0xFA);
+
+QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+std::string S(const QString& AText) { return AText.toStdString(); }
+
+}  // namespace
+
+TMainForm::TMainForm(TConfigManager& AConfigManager, TServiceControl& AServiceControl, std::string AServerFolder,
+                     QWidget* AParent)
+    : QWidget(AParent),
+      FUi(std::make_unique<Ui::TMainForm>()),
+      FConfigManager(AConfigManager),
+      FServiceControl(AServiceControl),
+      FServerFolder(std::move(AServerFolder)),
+      FLogFollower(ServerLogPath(FServerFolder)) {
+  FUi->setupUi(this);
+  SetupControls();
+  ConnectHandlers();
+  // Window creation, in this order.
+  FConfigChanged = false;
+  LoadSettings();
+  SettingsToControls();
+  UpdateServiceStatus();
+  LoadLogTail();
+  FTimerStatus.start();
+  FTimerLog.start();
+  AddLog(QStringLiteral("KorvelServer Manager baslatildi"));
+}
+
+TMainForm::~TMainForm() {
+  FTimerStatus.stop();
+  FTimerLog.stop();
+}
+
+void TMainForm::SetupControls() {
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFixedSize(KClientWidth, KClientHeight);
+
+  SetBackgroundColour(*this, KWindowColour);
+  SetBackgroundColour(*FUi->PanelHeader, KHeaderColour);
+  for (QLabel* Label : {FUi->LabelTitle, FUi->LabelVersion, FUi->LabelStatus}) SetTextColour(*Label, Qt::white);
+  SetBoldFont(*FUi->LabelTitle, 16);
+  SetBackgroundColour(*FUi->PanelLocalDB, KLocalPanelColour);
+  SetBackgroundColour(*FUi->PanelMerkezDB, KMerkezPanelColour);
+  SetBoldFont(*FUi->LabelLocalTitle);
+  SetBoldFont(*FUi->LabelMerkezTitle);
+  for (QLabel* Label : {FUi->LabelServiceStatus, FUi->LabelServerStatus, FUi->LabelServerInfo, FUi->LabelLocalStatus,
+                        FUi->LabelMerkezStatus, FUi->LabelLastBackup})
+    SetTextColour(*Label, KGray);
+  QFont Small = FUi->LabelServerInfo->font();
+  Small.setPointSizeF(Small.pointSizeF() * 0.85);
+  FUi->LabelServerInfo->setFont(Small);
+  SetBoldText(*FUi->BtnTcpMonitor, KGreen);
+  SetBoldText(*FUi->BtnTestAPI, KNavy);
+
+  SetFixedPitchFont(*FUi->MemoLog, QStringLiteral("Consolas"));
+  SetTextColour(*FUi->MemoLog, KMemoText);
+  SetFieldColour(*FUi->MemoLog, KMemoBack);
+
+  FTimerStatus.setObjectName(QStringLiteral("TimerStatus"));
+  FTimerStatus.setInterval(KStatusInterval);
+  FTimerLog.setObjectName(QStringLiteral("TimerLog"));
+  FTimerLog.setInterval(KLogInterval);
+}
+
+void TMainForm::ConnectHandlers() {
+  connect(FUi->BtnSave, &QPushButton::clicked, this, &TMainForm::BtnSaveClick);
+  connect(FUi->BtnBackupGozat, &QPushButton::clicked, this, &TMainForm::BtnBackupGozatClick);
+  connect(FUi->BtnServiceInstall, &QPushButton::clicked, this, &TMainForm::BtnServiceInstallClick);
+  connect(FUi->BtnServiceUninstall, &QPushButton::clicked, this, &TMainForm::BtnServiceUninstallClick);
+  connect(FUi->BtnServiceStart, &QPushButton::clicked, this, &TMainForm::BtnServiceStartClick);
+  connect(FUi->BtnServiceStop, &QPushButton::clicked, this, &TMainForm::BtnServiceStopClick);
+  connect(FUi->BtnServiceRefresh, &QPushButton::clicked, this, &TMainForm::UpdateServiceStatus);
+  connect(FUi->BtnLocalTest, &QPushButton::clicked, this, &TMainForm::BtnLocalTestClick);
+  connect(FUi->BtnMerkezTest, &QPushButton::clicked, this, &TMainForm::BtnMerkezTestClick);
+  connect(FUi->BtnServerTest, &QPushButton::clicked, this, &TMainForm::TestApi);
+  connect(FUi->BtnTestAPI, &QPushButton::clicked, this, &TMainForm::TestApi);
+  for (const TManualAction& Action : KManualActions) {
+    auto* Button = findChild<QPushButton*>(QLatin1String(Action.Button));
+    connect(Button, &QPushButton::clicked, this,
+            [this, &Action] { ShowManualNotice(QLatin1String(Action.Notice), QLatin1String(Action.LogLine)); });
+  }
+  connect(FUi->BtnTcpMonitor, &QPushButton::clicked, this, &TMainForm::BtnTcpMonitorClick);
+  connect(FUi->BtnLogClear, &QPushButton::clicked, this, &TMainForm::BtnLogClearClick);
+  connect(FUi->BtnLogOpen, &QPushButton::clicked, this, &TMainForm::BtnLogOpenClick);
+  connect(&FTimerStatus, &QTimer::timeout, this, &TMainForm::TimerStatusTimer);
+  connect(&FTimerLog, &QTimer::timeout, this, &TMainForm::TimerLogTimer);
+}
+
+void TMainForm::showEvent(QShowEvent* AEvent) {
+  QWidget::showEvent(AEvent);
+  if (FCentred) return;
+  FCentred = true;
+  CentreOnScreen(*this);
+}
+
+void TMainForm::AddLog(const QString& AMessage) {
+  FUi->MemoLog->appendPlainText(Q(FormatTime(Now())) + QStringLiteral(" | ") + AMessage);
+  ScrollLogToEnd();
+}
+
+void TMainForm::ScrollLogToEnd() {
+  QScrollBar* Bar = FUi->MemoLog->verticalScrollBar();
+  Bar->setValue(Bar->maximum());
+}
+
+void TMainForm::LoadSettings() {
+  FConfigManager.LoadConfig();
+  FConfigManager.LoadState();
+}
+
+void TMainForm::SettingsToControls() {
+  const TAppConfig Config = FConfigManager.Config();
+  const TSyncState State = FConfigManager.State();
+  Ui::TMainForm& U = *FUi;
+  U.EditLocalHost->setText(Q(Config.Local.Host));
+  U.EditLocalPort->setText(QString::number(Config.Local.Port));
+  U.EditLocalDatabase->setText(Q(Config.Local.Database));
+  U.EditLocalUser->setText(Q(Config.Local.User));
+  U.EditLocalPassword->setText(Q(Config.Local.Password));
+  U.EditMerkezHost->setText(Q(Config.Merkez.Host));
+  U.EditMerkezPort->setText(QString::number(Config.Merkez.Port));
+  U.EditMerkezDatabase->setText(Q(Config.Merkez.Database));
+  U.EditMerkezUser->setText(Q(Config.Merkez.User));
+  U.EditMerkezPassword->setText(Q(Config.Merkez.Password));
+  U.CheckSyncAktif->setChecked(Config.Sync.Aktif);
+  U.EditPeriyot->setText(QString::number(Config.Sync.Periyot));
+  U.ComboPeriyotBirim->setCurrentIndex(BirimToIndex(Config.Sync.Birim));
+  U.ComboUrunler->setCurrentIndex(SyncModeToIndex(Config.Sync.Urunler));
+  U.ComboSatislar->setCurrentIndex(SyncModeToIndex(Config.Sync.Satislar));
+  U.CheckBackupAktif->setChecked(Config.Backup.Aktif);
+  U.EditBackupKlasor->setText(Q(Config.Backup.Klasor));
+  U.ComboSaat1->setCurrentIndex(Saat1ToIndex(Config.Backup.Saat1));
+  U.ComboSaat2->setCurrentIndex(Saat2ToIndex(Config.Backup.Saat2));
+  U.ComboSakla->setCurrentIndex(SaklaSureToIndex(Config.Backup.SaklaSure));
+  U.CheckServerAktif->setChecked(Config.Server.Aktif);
+  U.EditServerPort->setText(QString::number(Config.Server.Port));
+  U.LabelLastSync->setText(Q(LastSyncText(State.LastSyncTime)));
+}
+
+void TMainForm::ControlsToSettings() {
+  TAppConfig Config = FConfigManager.Config();  // fields without a control keep their values
+  const Ui::TMainForm& U = *FUi;
+  Config.Local.Host = S(U.EditLocalHost->text());
+  Config.Local.Port = IntegerOrDefault(S(U.EditLocalPort->text()), KDefaultLocalPort);
+  Config.Local.Database = S(U.EditLocalDatabase->text());
+  Config.Local.User = S(U.EditLocalUser->text());
+  Config.Local.Password = S(U.EditLocalPassword->text());
+  Config.Merkez.Host = S(U.EditMerkezHost->text());
+  Config.Merkez.Port = IntegerOrDefault(S(U.EditMerkezPort->text()), KDefaultMerkezPort);
+  Config.Merkez.Database = S(U.EditMerkezDatabase->text());
+  Config.Merkez.User = S(U.EditMerkezUser->text());
+  Config.Merkez.Password = S(U.EditMerkezPassword->text());
+  Config.Sync.Aktif = U.CheckSyncAktif->isChecked();
+  Config.Sync.Periyot = IntegerOrDefault(S(U.EditPeriyot->text()), KDefaultPeriyot);
+  Config.Sync.Birim = IndexToBirim(U.ComboPeriyotBirim->currentIndex());
+  Config.Sync.Urunler = IndexToSyncMode(U.ComboUrunler->currentIndex());
+  Config.Sync.Satislar = IndexToSyncMode(U.ComboSatislar->currentIndex());
+  Config.Backup.Aktif = U.CheckBackupAktif->isChecked();
+  Config.Backup.Klasor = S(U.EditBackupKlasor->text());
+  Config.Backup.Saat1 = IndexToSaat1(U.ComboSaat1->currentIndex());
+  Config.Backup.Saat2 = IndexToSaat2(U.ComboSaat2->currentIndex());
+  Config.Backup.SaklaSure = IndexToSaklaSure(U.ComboSakla->currentIndex());
+  Config.Server.Aktif = U.CheckServerAktif->isChecked();
+  Config.Server.Port = IntegerOrDefault(S(U.EditServerPort->text()), KDefaultHttpPort);
+  FConfigManager.SetConfig(Config);
+}
+
+void TMainForm::SaveSettings() {
+  ControlsToSettings();
+  FConfigManager.SaveConfig();
+  FConfigChanged = false;
+  AddLog(QStringLiteral("Ayarlar kaydedildi"));
+  TMessageBox::Information(
+      this, KBoxTitle,
+      QStringLiteral("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
+}
+
+bool TMainForm::TrySaveSettings() {
+  try {
+    SaveSettings();
+    return true;
+  } catch (const std::exception& E) {
+    TMessageBox::Error(this, KBoxTitle, QString::fromUtf8(E.what()));
+    return false;
+  }
+}
+
+void TMainForm::BtnSaveClick() { TrySaveSettings(); }
+
+void TMainForm::BtnBackupGozatClick() {
+  const QString Folder =
+      TFolderChooser::Choose(this, QStringLiteral("Yedekleme Klasoru Secin"), FUi->EditBackupKlasor->text());
+  if (Folder.isEmpty()) return;
+  FUi->EditBackupKlasor->setText(Folder);
+  FConfigChanged = true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* AEvent) {
+  if (!FConfigChanged) {
+    AEvent->accept();
+    return;
+  }
+  switch (TMessageBox::Question(this, KBoxTitle,
+                                QStringLiteral("Kaydedilmemis degisiklikler var. Kaydetmek ister misiniz?"))) {
+    case QMessageBox::Yes:
+      if (TrySaveSettings()) AEvent->accept();
+      else AEvent->ignore();  // the error was shown; the window stays open
+      return;
+    case QMessageBox::No: AEvent->accept(); return;
+    default: AEvent->ignore(); return;
+  }
+}
+
+void TMainForm::SetStatus(TStatusIndicator& AIndicator, QLabel& ALabel, const QString& AText, bool AOk) {
+  AIndicator.SetFill(AOk ? KLime : KRed);
+  ALabel.setText(AText);
+  SetTextColour(ALabel, AOk ? KGreen : KRed);
+}
+
+}  // namespace korvel::manager

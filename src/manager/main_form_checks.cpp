@@ -1,0 +1,128 @@
+// The main window's checks: both database connections and the server's HTTP API; the manual
+// buttons, which only tell the user that the service does that work; the monitor's button.
+#include "db/db_connection.h"
+#include "gui/dialogs.h"
+#include "gui/painting_wait.h"
+#include "gui/status_indicator.h"
+#include "gui/wait_cursor.h"
+#include "manager/frm_tcp_monitor.h"
+#include "manager/main_form.h"
+#include "manager/server_api_client.h"
+#include "manager/settings_binding.h"
+#include "manager/window_texts.h"
+#include "ui_main_form.h"
+
+#include <charconv>
+#include <optional>
+
+namespace korvel::manager {
+
+namespace {
+
+// The port of "http://127.0.0.1:<text>/test": digits only, 1 to 65535, so that nothing typed into
+// the port field can change the host or the path of the request.
+std::optional<int> UrlPort(const std::string& AText) {
+  int Port = 0;
+  const auto [End, Error] = std::from_chars(AText.data(), AText.data() + AText.size(), Port);
+  if (AText.empty() || AText.front() == '-' || Error != std::errc() || End != AText.data() + AText.size() ||
+      Port < 1 || Port > 65535)
+    return std::nullopt;
+  return Port;
+}
+
+}  // namespace
+
+bool TMainForm::TestDatabase(const TDbConfig& AConfig, std::string& AMessage) {
+  AMessage.clear();
+  try {
+    AMessage = RunWhilePainting([&AConfig] {
+      TDbConnection Connection(AConfig);  // a connection of its own, closed on every path
+      Connection.Connect();
+      TDbResult Result = Connection.Open("SELECT VERSION() AS ver", TResultMode::rmBuffered);
+      return Result.Eof() ? std::string() : Result.AsString(Result.FieldIndex("ver"));
+    });
+    return true;
+  } catch (const std::exception& E) {
+    AMessage = E.what();
+    return false;
+  }
+}
+
+void TMainForm::ShowDatabaseTest(bool ALocal) {
+  const Ui::TMainForm& U = *FUi;
+  // The fields as typed, so unsaved edits are tested.
+  TDbConfig Config;
+  Config.Host = (ALocal ? U.EditLocalHost : U.EditMerkezHost)->text().toStdString();
+  Config.Port = IntegerOrDefault((ALocal ? U.EditLocalPort : U.EditMerkezPort)->text().toStdString(),
+                          ALocal ? KDefaultLocalPort : KDefaultMerkezPort);
+  Config.Database = (ALocal ? U.EditLocalDatabase : U.EditMerkezDatabase)->text().toStdString();
+  Config.User = (ALocal ? U.EditLocalUser : U.EditMerkezUser)->text().toStdString();
+  Config.Password = (ALocal ? U.EditLocalPassword : U.EditMerkezPassword)->text().toStdString();
+  const QString Name = ALocal ? QStringLiteral("Local") : QStringLiteral("Merkez");
+
+  std::string Message;
+  bool Ok = false;
+  {
+    const TWaitCursor Hourglass;
+    Ok = TestDatabase(Config, Message);
+  }
+  TStatusIndicator& Indicator = ALocal ? *U.ShapeLocalStatus : *U.ShapeMerkezStatus;
+  QLabel& Label = ALocal ? *U.LabelLocalStatus : *U.LabelMerkezStatus;
+  const QString Text = QString::fromStdString(Message);
+  if (Ok) {
+    SetStatus(Indicator, Label, QStringLiteral("OK - ") + Text, true);
+    AddLog(QStringLiteral("%1 DB baglantisi basarili: %2").arg(Name, Text));
+  } else {
+    SetStatus(Indicator, Label, QStringLiteral("Hata"), false);
+    AddLog(QStringLiteral("%1 DB hatasi: %2").arg(Name, Text));
+    TMessageBox::Error(this, KBoxTitle, QStringLiteral("Baglanti hatasi:\n") + Text);
+  }
+}
+
+void TMainForm::BtnLocalTestClick() { ShowDatabaseTest(true); }
+
+void TMainForm::BtnMerkezTestClick() {
+  if (FUi->EditMerkezHost->text().trimmed().isEmpty()) {
+    TMessageBox::Warning(this, KBoxTitle, QStringLiteral("Merkez host adresi girilmedi!"));
+    return;
+  }
+  ShowDatabaseTest(false);
+}
+
+void TMainForm::TestApi() {
+  const std::string PortText = FUi->EditServerPort->text().toStdString();
+  TApiReply Reply;
+  if (const std::optional<int> Port = UrlPort(PortText)) {
+    Reply = RunWhilePainting([Port] { return TServerApiClient(KApiHost, *Port, KTestTimeouts).Get(KTestPath); });
+  } else {
+    Reply.Error = "Gecersiz adres: http://" + std::string(KApiHost) + ":" + PortText + KTestPath;
+  }
+  if (Reply.Ok()) {
+    SetStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, QStringLiteral("Calisiyor"), true);
+    AddLog(QStringLiteral("API Test basarili: ") + QString::fromUtf8(Reply.Body));
+  } else if (Reply.Answered) {
+    SetStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, QStringLiteral("Hata: %1").arg(Reply.Status), false);
+  } else {
+    SetStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, QStringLiteral("Baglanti yok"), false);
+    AddLog(QStringLiteral("API Test hatasi: ") + QString::fromStdString(Reply.Error));
+  }
+}
+
+void TMainForm::ShowManualNotice(const QString& ANotice, const QString& ALogLine) {
+  TMessageBox::Information(this, KBoxTitle, ANotice);
+  AddLog(ALogLine);
+}
+
+void TMainForm::BtnTcpMonitorClick() {
+  if (!FTcpMonitor) FTcpMonitor = std::make_unique<TfrmTcpMonitor>(this);
+  // The port field as it stands, saved or not.
+  const int Port = IntegerOrDefault(FUi->EditServerPort->text().toStdString(), KDefaultHttpPort);
+  FTcpMonitor->SetServerInfo(KApiHost, Port, TcpPortOf(Port));
+  if (FTcpMonitor->isVisible()) {  // already open, perhaps behind: to the front
+    FTcpMonitor->raise();
+    FTcpMonitor->activateWindow();
+  }
+  FTcpMonitor->show();
+}
+
+}  // namespace korvel::manager

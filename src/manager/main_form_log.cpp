@@ -1,0 +1,48 @@
+// The main window's view of the server log: its last lines at creation, then each tick's new lines.
+#include "gui/dialogs.h"
+#include "manager/main_form.h"
+#include "manager/window_texts.h"
+#include "ui_main_form.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace korvel::manager {
+
+namespace {
+
+constexpr std::size_t KTailLines = 50;
+
+}  // namespace
+
+void TMainForm::LoadLogTail() { AppendServerLines(FLogFollower.LoadTail(KTailLines)); }
+
+void TMainForm::TimerLogTimer() { AppendServerLines(FLogFollower.Poll()); }
+
+void TMainForm::AppendServerLines(const std::vector<std::string>& ALines) {
+  if (ALines.empty()) return;
+  std::string Text = ALines.front();
+  for (std::size_t I = 1; I < ALines.size(); ++I) Text.append(1, '\n').append(ALines[I]);
+  FUi->MemoLog->appendPlainText(QString::fromUtf8(Text));
+  ScrollLogToEnd();
+}
+
+void TMainForm::BtnLogClearClick() {
+  FUi->MemoLog->clear();
+  FLogFollower.Restart();
+}
+
+void TMainForm::BtnLogOpenClick() {
+  const QString Path = QString::fromStdString(FLogFollower.Path());
+  std::error_code Error;
+  if (!std::filesystem::is_regular_file(FLogFollower.Path(), Error)) {
+    TMessageBox::Warning(this, KBoxTitle, QStringLiteral("Log dosyasi bulunamadi:\n") + Path);
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Path)))
+    TMessageBox::Warning(this, KBoxTitle, QStringLiteral("Log dosyasi acilamadi:\n") + Path);
+}
+
+}  // namespace korvel::manager

@@ -1,0 +1,38 @@
+#pragma once
+// A file opened for reading at offsets of the caller's choice, such as a log another program keeps
+// appending to. Its identity tells whether a path still names the same file after a while.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace korvel {
+
+struct TFileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Node = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+class TReadOnlyFile {
+ public:
+  // Throws std::system_error when the file cannot be opened (missing, no access, a folder).
+  explicit TReadOnlyFile(const std::string& APath);
+  ~TReadOnlyFile();
+  TReadOnlyFile(const TReadOnlyFile&) = delete;
+  TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+
+  // The size now; throws std::system_error.
+  std::uint64_t Size() const;
+  TFileIdentity Identity() const { return FIdentity; }
+  // Reads up to ASize bytes at AOffset; fewer only at the end of the file. Throws
+  // std::system_error.
+  std::size_t ReadAt(std::uint64_t AOffset, char* ABuffer, std::size_t ASize) const;
+
+ private:
+  int FFd = -1;
+  TFileIdentity FIdentity;
+};
+
+}  // namespace korvel

@@ -1,0 +1,308 @@
+// The TCP socket monitor, opened from the main window, against the stand-in server.
+#include "gui/status_indicator.h"
+#include "gui/widget_colours.h"
+#include "manager/colours.h"
+#include "manager/frm_tcp_monitor.h"
+#include "manager/manager_window.h"
+#include "support/free_port.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace korvel::test {
+
+using namespace korvel::manager;
+
+namespace {
+
+const std::string KTwoClients =
+    R"({"clients":[{"id":"c1","ip":"10.0.0.7","deviceName":"Kasa 1","clientType":"pos","platform":"android",)"
+    R"("connectedAt":"2025-03-05 14:07:00","lastPing":"2025-03-05 14:09:58"},)"
+    R"({"id":"c2","ip":"10.0.0.8","deviceName":"El Terminali","clientType":"stok","platform":"ios",)"
+    R"("connectedAt":"2025-03-05 14:08:12","lastPing":"2025-03-05 14:09:59"}]})";
+
+// The main window with its port field on the stand-in server, and the monitor opened from it.
+struct TMonitorFixture {
+  TStandInServer Server;
+  TManagerWindow W;
+  TfrmTcpMonitor* Monitor = nullptr;
+
+  explicit TMonitorFixture(const QString& APortText = {}) {
+    W.Open();
+    W.Child<QLineEdit>("EditServerPort").setText(APortText.isEmpty() ? QString::number(Server.Port()) : APortText);
+    W.Click("BtnTcpMonitor");
+    Monitor = W.Form->TcpMonitor();
+  }
+
+  template <class TWidget>
+  TWidget& Child(const char* AName) const {
+    auto* Widget = Monitor->findChild<TWidget*>(QString::fromLatin1(AName));
+    if (Widget == nullptr) throw std::runtime_error(std::string("no control ") + AName);
+    return *Widget;
+  }
+  QTableWidget& Grid() const { return Child<QTableWidget>("GridClients"); }
+  QString Cell(int ARow, int AColumn) const { return Grid().model()->index(ARow, AColumn).data().toString(); }
+  QStringList Row(int ARow) const {
+    QStringList Cells;
+    for (int Column = 0; Column < Grid().columnCount(); ++Column) Cells << Cell(ARow, Column);
+    return Cells;
+  }
+  QString StatusText() const { return Child<QLabel>("LabelStatus").text(); }
+  QString CountText() const { return Child<QLabel>("LabelClientCount").text(); }
+  QStringList LogLines() const {
+    const QString Text = Child<QPlainTextEdit>("MemoLog").toPlainText();
+    return Text.isEmpty() ? QStringList() : Text.split('\n');
+  }
+  QString LastLog() const {
+    static const QRegularExpression KStamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
+    const QStringList Lines = LogLines();
+    if (Lines.isEmpty() || !KStamp.match(Lines.back()).hasMatch()) return QString();
+    return Lines.back().mid(11);
+  }
+  void Refresh() const { QTest::mouseClick(&Child<QPushButton>("BtnRefresh"), Qt::LeftButton); }
+  void Broadcast(const QString& AMessage) const {
+    Child<QLineEdit>("EditBroadcastMsg").setText(AMessage);
+    QTest::mouseClick(&Child<QPushButton>("BtnBroadcast"), Qt::LeftButton);
+  }
+};
+
+const QStringList KEmptyRow{"", "", "", "", "", "", ""};
+
+}  // namespace
+
+class FrmTcpMonitorTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { QCOMPARE(std::exchange(TManagerWindow::UnansweredBoxes(), 0), 0); }
+
+  void OpensOnceFromTheMainWindowWithItsPortText() {
+    TMonitorFixture F;
+    QVERIFY(F.Monitor != nullptr);
+    QVERIFY(F.Monitor->isVisible());
+    QCOMPARE(F.Monitor->windowTitle(), QString("TCP Socket Monitor - 127.0.0.1:%1").arg(F.Server.Port() + 1));
+    // Shown: both asked at once, and the answers shown.
+    QCOMPARE(F.Server.CountOf("/status"), std::size_t(1));
+    QCOMPARE(F.Server.CountOf("/clients"), std::size_t(1));
+    QCOMPARE(F.StatusText(), QString("TCP Server: AKTIF"));
+    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), KLime);
+    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), KGreen);
+    QCOMPARE(F.CountText(), QString("Bagli Client: 0"));
+    QCOMPARE(F.Grid().rowCount(), 1);
+    QVERIFY(F.Monitor->size().width() >= 850 && F.Monitor->size().height() >= 500);
+    QVERIFY(F.Monitor->maximumSize().width() > 850);  // resizable
+
+    // The same window again, with the port field as it stands now.
+    F.Monitor->close();
+    F.W.Child<QLineEdit>("EditServerPort").setText("3010");
+    F.W.Click("BtnTcpMonitor");
+    QCOMPARE(F.W.Form->TcpMonitor(), F.Monitor);
+    QCOMPARE(F.Monitor->windowTitle(), QString("TCP Socket Monitor - 127.0.0.1:3011"));
+    QCOMPARE(F.Monitor->HttpPort(), 3010);
+  }
+
+  void APortTextThatIsNoNumberMeans3001() {
+    TMonitorFixture F("port");
+    QCOMPARE(F.Monitor->windowTitle(), QString("TCP Socket Monitor - 127.0.0.1:3002"));
+    QCOMPARE(F.Monitor->HttpPort(), 3001);
+  }
+
+  void GridHasTheClientColumns() {
+    TMonitorFixture F;
+    QTableWidget& Grid = F.Grid();
+    QStringList Headings;
+    QList<int> Widths;
+    for (int Column = 0; Column < Grid.columnCount(); ++Column) {
+      Headings << Grid.horizontalHeaderItem(Column)->text();
+      Widths << Grid.columnWidth(Column);
+    }
+    QCOMPARE(Headings, (QStringList{"Client ID", "IP", "Cihaz Adi", "Tip", "Platform", "Baglanti", "Son Ping"}));
+    QCOMPARE(Widths, (QList<int>{100, 100, 120, 80, 80, 130, 130}));
+    QCOMPARE(Grid.verticalHeader()->defaultSectionSize(), 22);
+    QVERIFY(!Grid.verticalHeader()->isVisible());
+    QCOMPARE(Grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(Grid.selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(F.Child<QLineEdit>("EditBroadcastMsg").placeholderText(), QString("Broadcast mesaji..."));
+  }
+
+  void EveryControlIsReachableByKeyboardAndNamedForScreenReaders() {
+    TMonitorFixture F;
+    int Checked = 0;
+    QCOMPARE(UnreachableOrUnnamed(*F.Monitor, Checked), QStringList());
+    QCOMPARE(Checked, 6);
+  }
+
+  void StatusRepliesSetOrKeepTheState_data() {
+    QTest::addColumn<int>("Status");  // 0: the server is gone
+    QTest::addColumn<QString>("Body");
+    QTest::addColumn<QString>("Shown");
+    QTest::newRow("not running") << 200 << R"({"tcpsocket":{"running":false}})" << "TCP Server: KAPALI";
+    QTest::newRow("without running") << 200 << R"({"tcpsocket":{}})" << "TCP Server: KAPALI";
+    QTest::newRow("without tcpsocket") << 200 << R"({"uptime":12})" << "TCP Server: AKTIF";
+    QTest::newRow("status 500") << 500 << R"({"tcpsocket":{"running":false}})" << "TCP Server: AKTIF";
+    QTest::newRow("invalid JSON") << 200 << "tcpsocket: kapali" << "TCP Server: AKTIF";
+    QTest::newRow("JSON not an object") << 200 << "[true]" << "Baglanti Hatasi";
+    QTest::newRow("no server") << 0 << "" << "Baglanti Hatasi";
+  }
+
+  void StatusRepliesSetOrKeepTheState() {
+    QFETCH(int, Status);
+    QFETCH(QString, Body);
+    QFETCH(QString, Shown);
+    TMonitorFixture F;
+    QCOMPARE(F.StatusText(), QString("TCP Server: AKTIF"));
+    if (Status == 0) F.Server.Stop();
+    else F.Server.SetReply("/status", {Status, Body.toStdString()});
+    F.Refresh();
+    QCOMPARE(F.StatusText(), Shown);
+    const bool Active = Shown == "TCP Server: AKTIF";
+    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), Active ? KLime : KRed);
+    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), Active ? KGreen : KRed);
+    QCOMPARE(F.LastLog(), QString("Yenilendi"));  // failures are shown, never logged
+  }
+
+  void ClientRepliesFillOrKeepTheGrid_data() {
+    QTest::addColumn<int>("Status");  // 0: the server is gone
+    QTest::addColumn<QString>("Body");
+    QTest::addColumn<QString>("Count");
+    QTest::addColumn<QList<QStringList>>("Rows");
+    const QStringList Kasa{"c1", "10.0.0.7", "Kasa 1", "pos", "android", "2025-03-05 14:07:00", "2025-03-05 14:09:58"};
+    const QStringList Terminal{"c2", "10.0.0.8", "El Terminali", "stok", "ios", "2025-03-05 14:08:12", "2025-03-05 14:09:59"};
+    const QList<QStringList> Kept{Kasa, Terminal};
+    QTest::newRow("empty array") << 200 << R"({"clients":[]})" << "Bagli Client: 0" << QList<QStringList>{KEmptyRow};
+    QTest::newRow("without deviceName") << 200 << R"({"clients":[{"id":"c9","ip":"10.0.0.9","platform":null}]})"
+                                        << "Bagli Client: 1" << QList<QStringList>{{"c9", "10.0.0.9", "-", "-", "-", "-", "-"}};
+    QTest::newRow("numbers and booleans") << 200 << R"({"clients":[{"id":42,"clientType":false,"lastPing":1.5}]})"
+                                          << "Bagli Client: 1" << QList<QStringList>{{"42", "-", "-", "false", "-", "-", "1.5"}};
+    QTest::newRow("without clients") << 200 << R"({"toplam":2})" << "Bagli Client: 0" << Kept;
+    QTest::newRow("clients not an array") << 200 << R"({"clients":"yok"})" << "Bagli Client: 0" << Kept;
+    QTest::newRow("status 500") << 500 << R"({"clients":[]})" << "Bagli Client: 2" << Kept;
+    QTest::newRow("invalid JSON") << 200 << "clients=0" << "Bagli Client: 2" << Kept;
+    QTest::newRow("JSON not an object") << 200 << R"("clients")" << "Hata: yanit bir JSON nesnesi degil" << Kept;
+    QTest::newRow("a bad client") << 200 << R"({"clients":[{"id":"c5"},7,{"id":"c6"}]})"
+                                   << "Hata: clients[1] bir JSON nesnesi degil"
+                                   << QList<QStringList>{{"c5", "-", "-", "-", "-", "-", "-"}, KEmptyRow, KEmptyRow};
+    QTest::newRow("no server") << 0 << "" << "Hata: Baglanti kurulamadi" << Kept;
+  }
+
+  void ClientRepliesFillOrKeepTheGrid() {
+    QFETCH(int, Status);
+    QFETCH(QString, Body);
+    QFETCH(QString, Count);
+    QFETCH(QList<QStringList>, Rows);
+    TMonitorFixture F;
+    F.Server.SetReply("/clients", {200, KTwoClients});
+    F.Refresh();
+    QCOMPARE(F.CountText(), QString("Bagli Client: 2"));
+    QCOMPARE(F.Grid().rowCount(), 2);
+
+    if (Status == 0) F.Server.Stop();
+    else F.Server.SetReply("/clients", {Status, Body.toStdString()});
+    F.Refresh();
+    QVERIFY2(F.CountText().startsWith(Count), qPrintable(F.CountText()));
+    QCOMPARE(F.Grid().rowCount(), Rows.size());
+    for (int Row = 0; Row < Rows.size(); ++Row) QCOMPARE(F.Row(Row), Rows[Row]);
+  }
+
+  void RefreshLogsAndClearEmptiesTheLog() {
+    TMonitorFixture F;
+    F.Server.ClearRequests();
+    F.Refresh();
+    QCOMPARE(F.Server.CountOf("/status"), std::size_t(1));
+    QCOMPARE(F.Server.CountOf("/clients"), std::size_t(1));
+    QCOMPARE(F.LogLines().size(), 1);
+    QCOMPARE(F.LastLog(), QString("Yenilendi"));
+    QTest::mouseClick(&F.Child<QPushButton>("BtnClearLog"), Qt::LeftButton);
+    QVERIFY(F.LogLines().isEmpty());
+  }
+
+  void BroadcastSendsWhatWasTypedAsJson_data() {
+    QTest::addColumn<QString>("Message");
+    QTest::newRow("plain") << "Kasalar 5 dakika sonra kapanacak";
+    QTest::newRow("blanks only") << "   ";
+    QTest::newRow("quote backslash newline turkish") << "Fiyat \"yeni\" C:\\fiyat\nÇağrı Şükrü İğdır öğün ü";
+  }
+
+  void BroadcastSendsWhatWasTypedAsJson() {
+    QFETCH(QString, Message);
+    TMonitorFixture F;
+    F.Server.ClearRequests();
+    F.Broadcast(Message);
+    const std::vector<TStandInRequest> Requests = F.Server.Requests();
+    QCOMPARE(Requests.size(), std::size_t(1));
+    const TStandInRequest& Request = Requests.front();
+    QCOMPARE(QString::fromStdString(Request.Method), QString("POST"));
+    QCOMPARE(QString::fromStdString(Request.Path), QString("/broadcast"));
+    QVERIFY2(Request.ContentType.starts_with("application/json"), Request.ContentType.c_str());
+    QCOMPARE(Request.Body.front(), '{');  // UTF-8 without a byte-order mark
+    QVERIFY(nlohmann::json::accept(Request.Body));
+    const nlohmann::json Body = nlohmann::json::parse(Request.Body);
+    QCOMPARE(QString::fromStdString(Body.at("type").get<std::string>()), QString("message"));
+    QCOMPARE(QString::fromStdString(Body.at("data").at("text").get<std::string>()), Message);
+    QCOMPARE(Body.at("data").size(), std::size_t(1));
+    QVERIFY(F.LogLines().join('\n').endsWith("Broadcast gonderildi: " + Message));
+    QVERIFY(F.Child<QLineEdit>("EditBroadcastMsg").text().isEmpty());
+  }
+
+  void AFailedBroadcastKeepsTheMessage_data() {
+    QTest::addColumn<int>("Status");  // 0: the server is gone
+    QTest::addColumn<QString>("LogLine");
+    QTest::newRow("status 500") << 500 << "Broadcast hatasi: Internal Server Error";
+    QTest::newRow("status 400") << 400 << "Broadcast hatasi: Bad Request";
+    QTest::newRow("no server") << 0 << "Hata: Baglanti kurulamadi";
+  }
+
+  void AFailedBroadcastKeepsTheMessage() {
+    QFETCH(int, Status);
+    QFETCH(QString, LogLine);
+    TMonitorFixture F;
+    if (Status == 0) F.Server.Stop();
+    else F.Server.SetReply("/broadcast", {Status, R"({"error":"istemci yok"})"});
+    F.Broadcast("Stok sayimi basliyor");
+    QVERIFY2(F.LastLog().startsWith(LogLine), qPrintable(F.LastLog()));
+    QCOMPARE(F.Child<QLineEdit>("EditBroadcastMsg").text(), QString("Stok sayimi basliyor"));
+  }
+
+  void AnEmptyMessageIsNotSent() {
+    TMonitorFixture F;
+    F.Server.ClearRequests();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    F.Broadcast("");
+    QCOMPARE(TMessageBox::LastShown()->Text, QString("Mesaj girin!"));
+    QCOMPARE(F.Server.CountOf("/broadcast"), std::size_t(0));
+    QVERIFY(F.LogLines().isEmpty());
+  }
+
+  void TheTimerKeepsAskingAfterTheWindowIsClosed() {
+    TMonitorFixture F;
+    F.Monitor->close();
+    QVERIFY(!F.Monitor->isVisible());
+    F.Server.ClearRequests();
+    QTRY_VERIFY_WITH_TIMEOUT(F.Server.CountOf("/status") >= 1 && F.Server.CountOf("/clients") >= 1, 3500);
+    // Shown again: asked at once.
+    F.Server.ClearRequests();
+    F.W.Click("BtnTcpMonitor");
+    QCOMPARE(F.Server.CountOf("/status"), std::size_t(1));
+  }
+
+  void AServerThatHangsEndsInTheOneSecondLimits() {
+    TMonitorFixture F;
+    F.Server.SetReply("/status", {200, R"({"tcpsocket":{"running":true}})", "application/json", std::chrono::seconds(5)});
+    F.Server.SetReply("/clients", {200, R"({"clients":[]})", "application/json", std::chrono::seconds(5)});
+    QElapsedTimer Clock;
+    Clock.start();
+    F.Refresh();
+    QVERIFY2(Clock.elapsed() < 5000, qPrintable(QString::number(Clock.elapsed())));  // not the 5 s of the replies
+    QCOMPARE(F.StatusText(), QString("Baglanti Hatasi"));
+    QVERIFY2(F.CountText().startsWith("Hata: Yanit alinamadi"), qPrintable(F.CountText()));
+  }
+};
+
+}  // namespace korvel::test
+
+QTEST_MAIN(korvel::test::FrmTcpMonitorTest)
+#include "frm_tcp_monitor_test.moc"

@@ -1,0 +1,312 @@
+// The manager's main window: the database and API checks, the manual buttons and the view of the
+// server's log.
+#include "gui/status_indicator.h"
+#include "gui/widget_colours.h"
+#include "manager/colours.h"
+#include "manager/manager_window.h"
+#include "support/free_port.h"
+#include "support/silent_listener.h"
+#include "support/test_servers.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace korvel::test {
+
+using namespace korvel::manager;
+
+// Receives what the window asks the desktop to open.
+class TOpenedUrls : public QObject {
+  Q_OBJECT
+
+ public:
+  TOpenedUrls() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+  ~TOpenedUrls() override { QDesktopServices::unsetUrlHandler("file"); }
+  QList<QUrl> Urls;
+
+ public slots:
+  void Open(const QUrl& AUrl) { Urls << AUrl; }
+};
+
+class MainFormChecksTest : public QObject {
+  Q_OBJECT
+
+  static void FillDatabase(TManagerWindow& W, const char* ASide, const TDbConfig& AConfig) {
+    const QString Side = ASide;
+    W.Child<QLineEdit>(qPrintable("Edit" + Side + "Host")).setText(QString::fromStdString(AConfig.Host));
+    W.Child<QLineEdit>(qPrintable("Edit" + Side + "Port")).setText(QString::number(AConfig.Port));
+    W.Child<QLineEdit>(qPrintable("Edit" + Side + "Database")).setText(QString::fromStdString(AConfig.Database));
+    W.Child<QLineEdit>(qPrintable("Edit" + Side + "User")).setText(QString::fromStdString(AConfig.User));
+    W.Child<QLineEdit>(qPrintable("Edit" + Side + "Password")).setText(QString::fromStdString(AConfig.Password));
+  }
+
+  static void ExpectStatus(TManagerWindow& W, const char* AIndicator, const char* ALabel, const QString& AText,
+                           bool AOk) {
+    QCOMPARE(W.Child<TStatusIndicator>(AIndicator).Fill(), AOk ? KLime : KRed);
+    QCOMPARE(W.Child<QLabel>(ALabel).text(), AText);
+    QCOMPARE(TextColour(W.Child<QLabel>(ALabel)), AOk ? KGreen : KRed);
+  }
+
+ private slots:
+  void initTestCase() { LocalServer(); }  // both database servers start once, here
+  void cleanup() { QCOMPARE(std::exchange(TManagerWindow::UnansweredBoxes(), 0), 0); }
+
+  void DatabaseTestsUseTheFieldsAsTyped() {
+    TManagerWindow W;
+    W.Open();
+    const std::string Version = LocalServer().Scalar("SELECT VERSION()");
+    // Unsaved edits count: the settings file still holds the defaults.
+    FillDatabase(W, "Local", LocalServer().DbConfig());
+    W.Click("BtnLocalTest");
+    ExpectStatus(W, "ShapeLocalStatus", "LabelLocalStatus", "OK - " + QString::fromStdString(Version), true);
+    QCOMPARE(W.LastOwnLine(), "Local DB baglantisi basarili: " + QString::fromStdString(Version));
+    QVERIFY(!TMessageBox::LastShown());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    FillDatabase(W, "Merkez", MerkezServer().DbConfig());
+    W.Click("BtnMerkezTest");
+    ExpectStatus(W, "ShapeMerkezStatus", "LabelMerkezStatus", "OK - " + QString::fromStdString(Version), true);
+    QCOMPARE(W.LastOwnLine(), "Merkez DB baglantisi basarili: " + QString::fromStdString(Version));
+  }
+
+  void AFailedDatabaseTestShowsItsErrorThreeWays_data() {
+    QTest::addColumn<QString>("Side");
+    QTest::addColumn<bool>("WrongPassword");  // else nothing listens on the port
+    QTest::newRow("local closed port") << "Local" << false;
+    QTest::newRow("merkez wrong password") << "Merkez" << true;
+  }
+
+  void AFailedDatabaseTestShowsItsErrorThreeWays() {
+    QFETCH(QString, Side);
+    QFETCH(bool, WrongPassword);
+    TManagerWindow W;
+    W.Open();
+    TDbConfig Config = (Side == "Local" ? LocalServer() : MerkezServer()).DbConfig();
+    if (WrongPassword) Config.Password += "yanlis";
+    else Config.Port = FreeClosedPort();
+    FillDatabase(W, qPrintable(Side), Config);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click(qPrintable("Btn" + Side + "Test"));
+    ExpectStatus(W, qPrintable("Shape" + Side + "Status"), qPrintable("Label" + Side + "Status"), "Hata", false);
+    const QString Prefix = Side + " DB hatasi: ";
+    QVERIFY2(W.LastOwnLine().startsWith(Prefix), qPrintable(W.LastOwnLine()));
+    const QString Error = W.LastOwnLine().mid(Prefix.size());
+    QVERIFY(!Error.isEmpty());
+    if (WrongPassword) QVERIFY2(Error.contains("Access denied"), qPrintable(Error));
+    QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
+    QCOMPARE(TMessageBox::LastShown()->Text, "Baglanti hatasi:\n" + Error);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  void ABlankMerkezHostIsRefusedBeforeAnyConnection() {
+    TManagerWindow W;
+    W.Open();
+    FillDatabase(W, "Merkez", MerkezServer().DbConfig());
+    W.Child<QLineEdit>("EditMerkezHost").setText("   ");
+    const QStringList Before = W.OwnLines();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnMerkezTest");
+    QCOMPARE(TMessageBox::LastShown()->Text, QString("Merkez host adresi girilmedi!"));
+    QCOMPARE(W.OwnLines(), Before);
+    QCOMPARE(W.Child<QLabel>("LabelMerkezStatus").text(), QString());
+    QCOMPARE(W.Child<TStatusIndicator>("ShapeMerkezStatus").Fill(), KSilver);
+  }
+
+  void ApiTestReportsByStatus_data() {
+    QTest::addColumn<QString>("Button");
+    QTest::addColumn<int>("Status");  // 0: nothing listens
+    QTest::addColumn<QString>("Label");
+    QTest::addColumn<QString>("LogLine");  // the new line's start; empty: no new line
+    for (const char* Button : {"BtnServerTest", "BtnTestAPI"}) {
+      QTest::addRow("%s 200", Button) << Button << 200 << "Calisiyor" << "API Test basarili: KorvelServer calisiyor";
+      QTest::addRow("%s 404", Button) << Button << 404 << "Hata: 404" << "";
+      QTest::addRow("%s no server", Button) << Button << 0 << "Baglanti yok" << "API Test hatasi: Baglanti kurulamadi";
+    }
+  }
+
+  void ApiTestReportsByStatus() {
+    QFETCH(QString, Button);
+    QFETCH(int, Status);
+    QFETCH(QString, Label);
+    QFETCH(QString, LogLine);
+    TStandInServer Server;
+    Server.SetReply("/test", {Status, "KorvelServer calisiyor", "text/plain"});
+    TManagerWindow W;
+    W.Open();
+    W.Child<QLineEdit>("EditServerPort").setText(QString::number(Status == 0 ? FreeClosedPort() : Server.Port()));
+    const QStringList Before = W.OwnLines();
+    W.Click(qPrintable(Button));
+    ExpectStatus(W, "ShapeServerStatus", "LabelServerStatus", Label, Status == 200);
+    if (LogLine.isEmpty()) {
+      QCOMPARE(W.OwnLines(), Before);
+    } else {
+      QCOMPARE(W.OwnLines().size(), Before.size() + 1);
+      QVERIFY2(W.LastOwnLine().startsWith(LogLine), qPrintable(W.LastOwnLine()));
+    }
+    if (Status != 0) {
+      QCOMPARE(Server.CountOf("/test"), std::size_t(1));
+      QCOMPARE(QString::fromStdString(Server.Requests().front().Method), QString("GET"));
+    }
+  }
+
+  void ApiTestWithAPortTextThatIsNoPortHasNoConnection() {
+    TManagerWindow W;
+    W.Open();
+    for (const char* Text : {"abc", "", "70000", "-1"}) {
+      W.Child<QLineEdit>("EditServerPort").setText(Text);
+      W.Click("BtnServerTest");
+      QCOMPARE(W.Child<QLabel>("LabelServerStatus").text(), QString("Baglanti yok"));
+      QCOMPARE(W.LastOwnLine(), QString("API Test hatasi: Gecersiz adres: http://127.0.0.1:%1/test").arg(Text));
+    }
+  }
+
+  void AnApiThatNeverAnswersEndsInTheResponseTimeoutWhileTheWindowGoesOn() {
+    TSilentListener Silent;
+    TManagerWindow W;
+    W.Open();
+    W.Child<QLineEdit>("EditServerPort").setText(QString::number(Silent.Port()));
+    // The server log keeps flowing into the view while the test waits for the reply, which ends
+    // at the 2000 ms response limit (far from the HTTP client's usual 60 s).
+    QTimer::singleShot(300, [&] { W.Log.AppendNumbered(1, 1); });
+    QElapsedTimer Clock;
+    Clock.start();
+    W.Click("BtnServerTest");
+    QVERIFY2(Clock.elapsed() >= 1900 && Clock.elapsed() < 6000, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(W.Child<QLabel>("LabelServerStatus").text(), QString("Baglanti yok"));
+    QVERIFY2(W.LastOwnLine().startsWith("API Test hatasi: Yanit alinamadi"), qPrintable(W.LastOwnLine()));
+    QVERIFY(W.MemoLines().contains("korvel satir 1"));
+  }
+
+  void ManualButtonsNotifyThenLog_data() {
+    QTest::addColumn<QString>("Button");
+    QTest::addColumn<QString>("Notice");
+    QTest::addColumn<QString>("LogLine");
+    QTest::newRow("urunler al") << "BtnUrunlerAl"
+                                << "Urunler merkezden alinacak.\nBu islem servis tarafindan yapilir.\nServisin calisiyor oldugundan emin olun."
+                                << "Manuel sync: Urunler merkezden al";
+    QTest::newRow("urunler gonder") << "BtnUrunlerGonder" << "Urunler merkeze gonderilecek.\nBu islem servis tarafindan yapilir."
+                                    << "Manuel sync: Urunler merkeze gonder";
+    QTest::newRow("satislar al") << "BtnSatislarAl" << "Satislar merkezden alinacak.\nBu islem servis tarafindan yapilir."
+                                 << "Manuel sync: Satislar merkezden al";
+    QTest::newRow("satislar gonder") << "BtnSatislarGonder" << "Satislar merkeze gonderilecek.\nBu islem servis tarafindan yapilir."
+                                     << "Manuel sync: Satislar merkeze gonder";
+    QTest::newRow("yedek") << "BtnBackupNow" << "Manuel yedekleme icin servisi calistirin ve log dosyasini kontrol edin."
+                           << "Manuel yedekleme istendi";
+  }
+
+  void ManualButtonsNotifyThenLog() {
+    QFETCH(QString, Button);
+    QFETCH(QString, Notice);
+    QFETCH(QString, LogLine);
+    TManagerWindow W;
+    W.Open();
+    // A real box: while it is open, the line is not there yet.
+    QString WhileOpen = "-";
+    W.WhileBoxOpen = [&] { WhileOpen = W.LastOwnLine(); };
+    W.Click(qPrintable(Button));
+    QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkInformation);
+    QCOMPARE(TMessageBox::LastShown()->Text, Notice);
+    QCOMPARE(WhileOpen, QString("KorvelServer Manager baslatildi"));
+    QCOMPARE(W.LastOwnLine(), LogLine);
+  }
+
+  void StartShowsTheLastFiftyServerLines_data() {
+    QTest::addColumn<int>("Count");
+    QTest::addColumn<int>("FirstShown");
+    QTest::newRow("120") << 120 << 71;
+    QTest::newRow("30") << 30 << 1;
+  }
+
+  void StartShowsTheLastFiftyServerLines() {
+    QFETCH(int, Count);
+    QFETCH(int, FirstShown);
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, Count);
+    TMainForm& Form = W.Open();
+    QStringList Expected;
+    for (const std::string& Line : TServerLogWriter::NumberedLines(FirstShown, Count)) Expected << QString::fromStdString(Line);
+    QCOMPARE(W.MemoLines().mid(0, Expected.size()), Expected);
+    QCOMPARE(W.MemoLines().size(), Expected.size() + 1);
+    QCOMPARE(Form.LastLogLine(), Count);
+  }
+
+  void NewServerLinesFollowWithinASecond() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 5);
+    W.Open();
+    W.Click("BtnServerTest");  // a line of the window's own, after which the new ones come
+    const QStringList Before = W.MemoLines();
+    W.Log.AppendNumbered(6, 8);
+    QTRY_COMPARE_WITH_TIMEOUT(W.MemoLines().size(), Before.size() + 3, 2500);
+    QCOMPARE(W.MemoLines().mid(0, Before.size()), Before);
+    QCOMPARE(W.MemoLines().mid(Before.size()), (QStringList{"korvel satir 6", "korvel satir 7", "korvel satir 8"}));
+  }
+
+  void ClearShowsTheWholeLogAgain() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 70);
+    TMainForm& Form = W.Open();
+    W.Click("BtnLogClear");
+    QCOMPARE(Form.LastLogLine(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(W.MemoLines().size(), 70, 2500);
+    QCOMPARE(W.MemoLines().front(), QString("korvel satir 1"));
+    QCOMPARE(W.MemoLines().back(), QString("korvel satir 70"));
+    QCOMPARE(Form.LastLogLine(), 70);
+  }
+
+  void AShrunkLogShowsOnlyLinesPastTheCountShown() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 500);
+    TMainForm& Form = W.Open();
+    const int Shown = W.MemoLines().size();
+    W.Log.Truncate();
+    W.Log.AppendNumbered(1, 10);
+    QTest::qWait(1300);
+    QCOMPARE(W.MemoLines().size(), Shown);
+    QCOMPARE(Form.LastLogLine(), 500);
+    W.Log.AppendNumbered(11, 502);
+    QTRY_COMPARE_WITH_TIMEOUT(W.MemoLines().size(), Shown + 2, 2500);
+    QCOMPARE(W.MemoLines().mid(Shown), (QStringList{"korvel satir 501", "korvel satir 502"}));
+  }
+
+  void AHalfWrittenLineWaitsForItsBreak() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 2);
+    W.Log.AppendRaw("yazilmakta olan");
+    TMainForm& Form = W.Open();
+    QCOMPARE(Form.LastLogLine(), 2);
+    const int Shown = W.MemoLines().size();
+    QTest::qWait(1300);
+    QCOMPARE(W.MemoLines().size(), Shown);
+    W.Log.AppendRaw(" satir\n");
+    QTRY_COMPARE_WITH_TIMEOUT(W.MemoLines().size(), Shown + 1, 2500);
+    QCOMPARE(W.MemoLines().back(), QString("yazilmakta olan satir"));
+  }
+
+  void LogOpensWithTheDesktopOrNamesTheMissingFile() {
+    TOpenedUrls Opened;
+    TManagerWindow W;
+    W.Open();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnLogOpen");
+    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\n" + QString::fromStdString(W.Log.Path()));
+    QVERIFY(Opened.Urls.isEmpty());
+
+    TMessageBox::ClearLastShown();
+    W.Log.AppendNumbered(1, 1);
+    W.Click("BtnLogOpen");
+    QCOMPARE(Opened.Urls, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(W.Log.Path()))});
+    QVERIFY(!TMessageBox::LastShown());
+  }
+};
+
+}  // namespace korvel::test
+
+QTEST_MAIN(korvel::test::MainFormChecksTest)
+#include "main_form_checks_test.moc"

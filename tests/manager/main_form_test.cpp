@@ -1,0 +1,395 @@
+// The manager's main window: its start, the settings binding, saving, the close prompt and the
+// service control.
+#include "gui/status_indicator.h"
+#include "gui/widget_colours.h"
+#include "manager/colours.h"
+#include "manager/manager_window.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace korvel::test {
+
+using namespace korvel::manager;
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { QCOMPARE(std::exchange(TManagerWindow::UnansweredBoxes(), 0), 0); }
+
+  void StartsFromTheSettingsAndSaysSo() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 3);
+    TMainForm& Form = W.Open();
+    QCOMPARE(Form.windowTitle(), QString("KorvelServer Manager"));
+    QCOMPARE(Form.size(), QSize(940, 720));
+    QCOMPARE(Form.minimumSize(), Form.maximumSize());
+    QVERIFY(!(Form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    // The server log first, then the window's own line with its time.
+    const QStringList Lines = W.MemoLines();
+    QCOMPARE(Lines.size(), 4);
+    QCOMPARE(Lines[0], QString("korvel satir 1"));
+    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d \\| KorvelServer Manager baslatildi$").match(Lines[3]).hasMatch());
+    QCOMPARE(W.Child<QTimer>("TimerStatus").interval(), 3000);
+    QVERIFY(W.Child<QTimer>("TimerStatus").isActive());
+    QCOMPARE(W.Child<QTimer>("TimerLog").interval(), 1000);
+    QVERIFY(W.Child<QTimer>("TimerLog").isActive());
+    // No settings file: the manager's defaults are written and shown.
+    QVERIFY(std::filesystem::exists(W.Path() + "sync-config.json"));
+    QCOMPARE(W.Child<QLineEdit>("EditMerkezHost").text(), QString());
+    QCOMPARE(W.Child<QLineEdit>("EditServerPort").text(), QString("3001"));
+    QCOMPARE(W.Child<QLabel>("LabelLastSync").text(), QString("Son Sync: ---"));
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), QString("Kurulu degil"));
+  }
+
+  void EveryControlIsReachableByKeyboardAndNamedForScreenReaders() {
+    TManagerWindow W;
+    int Checked = 0;
+    QCOMPARE(UnreachableOrUnnamed(W.Open(), Checked), QStringList());
+    QVERIFY(Checked > 40);
+    // Fields of the two database panels are told apart, not both "Host:".
+    QCOMPARE(QAccessible::queryAccessibleInterface(&W.Child<QLineEdit>("EditMerkezHost"))->text(QAccessible::Name),
+             QString("Merkez DB Host"));
+  }
+
+  void BindingShowsStoredValuesAndSavesThemWithFallbacks_data() {
+    QTest::addColumn<QString>("File");      // sync-config.json before the window opens
+    QTest::addColumn<QString>("Control");   // what it shows
+    QTest::addColumn<QString>("Typed");     // typed into the control before saving, if anything
+    QTest::addColumn<QString>("Shown");
+    QTest::addColumn<QString>("Key");       // section/key in the saved file
+    QTest::addColumn<QString>("Saved");     // the saved value as JSON text
+    QTest::newRow("saat1 5") << R"({"backup":{"saat1":5}})" << "ComboSaat1" << "" << "11:00" << "backup/saat1" << "11";
+    QTest::newRow("saat1 15") << R"({"backup":{"saat1":15}})" << "ComboSaat1" << "" << "11:00" << "backup/saat1" << "11";
+    QTest::newRow("saat1 6") << R"({"backup":{"saat1":6}})" << "ComboSaat1" << "" << "06:00" << "backup/saat1" << "6";
+    QTest::newRow("saat1 14") << R"({"backup":{"saat1":14}})" << "ComboSaat1" << "" << "14:00" << "backup/saat1" << "14";
+    QTest::newRow("saat2 14") << R"({"backup":{"saat2":14}})" << "ComboSaat2" << "" << "21:00" << "backup/saat2" << "21";
+    QTest::newRow("saat2 24") << R"({"backup":{"saat2":24}})" << "ComboSaat2" << "" << "21:00" << "backup/saat2" << "21";
+    QTest::newRow("saat2 15") << R"({"backup":{"saat2":15}})" << "ComboSaat2" << "" << "15:00" << "backup/saat2" << "15";
+    QTest::newRow("saat2 23") << R"({"backup":{"saat2":23}})" << "ComboSaat2" << "" << "23:00" << "backup/saat2" << "23";
+    QTest::newRow("sakla 10") << R"({"backup":{"sakla_sure":10}})" << "ComboSakla" << "" << "7 gun" << "backup/sakla_sure" << "7";
+    QTest::newRow("sakla 3") << R"({"backup":{"sakla_sure":3}})" << "ComboSakla" << "" << "3 gun" << "backup/sakla_sure" << "3";
+    QTest::newRow("sakla 30") << R"({"backup":{"sakla_sure":30}})" << "ComboSakla" << "" << "30 gun" << "backup/sakla_sure" << "30";
+    QTest::newRow("birim DAKIKA") << R"({"sync":{"birim":"DAKIKA"}})" << "ComboPeriyotBirim" << "" << "Dakika" << "sync/birim" << R"("dakika")";
+    QTest::newRow("birim other") << R"({"sync":{"birim":"saat"}})" << "ComboPeriyotBirim" << "" << "Saniye" << "sync/birim" << R"("saniye")";
+    QTest::newRow("urunler both") << R"({"sync":{"urunler":"iki_yon"}})" << "ComboUrunler" << "" << "Cift Yon" << "sync/urunler" << R"("cift_yon")";
+    QTest::newRow("satislar from") << R"({"sync":{"satislar":" TEK_YON_AL "}})" << "ComboSatislar" << "" << "Merkezden Al" << "sync/satislar" << R"("merkezden_al")";
+    QTest::newRow("satislar to") << R"({"sync":{"satislar":"merkeze_gonder"}})" << "ComboSatislar" << "" << "Merkeze Gonder" << "sync/satislar" << R"("merkeze_gonder")";
+    QTest::newRow("urunler servis code") << R"({"sync":{"urunler":"gonder"}})" << "ComboUrunler" << "" << "Devre Disi" << "sync/urunler" << R"("devre_disi")";
+    QTest::newRow("local port letters") << "{}" << "EditLocalPort" << "port" << "port" << "local/port" << "3307";
+    QTest::newRow("merkez port letters") << "{}" << "EditMerkezPort" << "x1" << "x1" << "merkez/port" << "3306";
+    QTest::newRow("server port letters") << "{}" << "EditServerPort" << "abc" << "abc" << "server/port" << "3001";
+    QTest::newRow("periyot letters") << "{}" << "EditPeriyot" << "otuz" << "otuz" << "sync/periyot" << "30";
+    QTest::newRow("port typed") << "{}" << "EditServerPort" << " 3010 " << " 3010 " << "server/port" << "3010";
+    QTest::newRow("password as typed") << "{}" << "EditLocalPassword" << " gizli \"sifre\" " << " gizli \"sifre\" " << "local/password" << "\" gizli \\\"sifre\\\" \"";
+    QTest::newRow("host as stored") << R"({"merkez":{"host":"10.0.0.5"}})" << "EditMerkezHost" << "" << "10.0.0.5" << "merkez/host" << R"("10.0.0.5")";
+  }
+
+  void BindingShowsStoredValuesAndSavesThemWithFallbacks() {
+    QFETCH(QString, File);
+    QFETCH(QString, Control);
+    QFETCH(QString, Typed);
+    QFETCH(QString, Shown);
+    QFETCH(QString, Key);
+    QFETCH(QString, Saved);
+    TManagerWindow W;
+    W.WriteFile("sync-config.json", File.toStdString());
+    W.Open();
+    QWidget& Widget = W.Child<QWidget>(Control.toLatin1().constData());
+    if (auto* Edit = qobject_cast<QLineEdit*>(&Widget)) {
+      if (!Typed.isEmpty()) Edit->setText(Typed);
+      QCOMPARE(Edit->text(), Shown);
+    } else {
+      QCOMPARE(qobject_cast<QComboBox*>(&Widget)->currentText(), Shown);
+    }
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnSave");
+    const QStringList Path = Key.split('/');
+    QCOMPARE(QString::fromStdString(W.SavedConfig()[Path[0].toStdString()][Path[1].toStdString()].dump()), Saved);
+  }
+
+  void CheckBoxesAndLastSyncFollowTheFiles() {
+    TManagerWindow W;
+    W.WriteFile("sync-config.json", R"({"sync":{"aktif":true},"backup":{"aktif":false},"server":{"aktif":false}})");
+    W.WriteFile("sync-state.json", R"({"lastSyncTime":"2025-03-05T14:07:59","lastSyncStatus":"OK"})");
+    W.Open();
+    QVERIFY(W.Child<QCheckBox>("CheckSyncAktif").isChecked());
+    QVERIFY(!W.Child<QCheckBox>("CheckBackupAktif").isChecked());
+    QVERIFY(!W.Child<QCheckBox>("CheckServerAktif").isChecked());
+    QCOMPARE(W.Child<QLabel>("LabelLastSync").text(), QString("Son Sync: 05.03 14:07"));
+    W.Child<QCheckBox>("CheckSyncAktif").setChecked(false);
+    W.Child<QCheckBox>("CheckServerAktif").setChecked(true);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnSave");
+    const nlohmann::json Saved = W.SavedConfig();
+    QCOMPARE(Saved["sync"]["aktif"].get<bool>(), false);
+    QCOMPARE(Saved["backup"]["aktif"].get<bool>(), false);
+    QCOMPARE(Saved["server"]["aktif"].get<bool>(), true);
+  }
+
+  void SaveKeepsTheSocketSettingsAndTellsToRestart() {
+    TManagerWindow W;
+    W.WriteFile("sync-config.json", R"({"server":{"aktif":true,"port":3001,"tcp_aktif":false,"tcp_port":4000}})");
+    W.Open();
+    W.Child<QLineEdit>("EditServerPort").setText("3005");
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnSave");
+    const nlohmann::json Server = W.SavedConfig()["server"];
+    QCOMPARE(Server["port"].get<int>(), 3005);
+    QCOMPARE(Server["tcp_aktif"].get<bool>(), false);
+    QCOMPARE(Server["tcp_port"].get<int>(), 4000);
+    QCOMPARE(W.LastOwnLine(), QString("Ayarlar kaydedildi"));
+    QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkInformation);
+    QCOMPARE(TMessageBox::LastShown()->Text,
+             QString("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
+  }
+
+  void OnlyTheFolderButtonMarksUnsavedChanges() {
+    TManagerWindow W;
+    TMainForm& Form = W.Open();
+    // Typed edits, ticks and list choices: the window closes without asking.
+    W.Child<QLineEdit>("EditLocalHost").setText("10.1.1.1");
+    W.Child<QCheckBox>("CheckSyncAktif").setChecked(true);
+    W.Child<QComboBox>("ComboSakla").setCurrentIndex(3);
+    QVERIFY(!Form.ConfigChanged());
+    QVERIFY(Form.close());
+    QVERIFY(!TMessageBox::LastShown());
+
+    // A cancelled folder choice changes nothing.
+    Form.show();
+    TFolderChooser::SetNextAnswer(QString());
+    W.Click("BtnBackupGozat");
+    QCOMPARE(TFolderChooser::LastShown()->first, QString("Yedekleme Klasoru Secin"));
+    QVERIFY(!Form.ConfigChanged());
+
+    // A chosen folder marks the settings; the chooser starts at the current folder if it exists.
+    W.Child<QLineEdit>("EditBackupKlasor").setText(QString::fromStdString(W.Path()));
+    TFolderChooser::SetNextAnswer("/srv/yedek");
+    W.Click("BtnBackupGozat");
+    QCOMPARE(TFolderChooser::LastShown()->second, QString::fromStdString(W.Path()));
+    QCOMPARE(W.Child<QLineEdit>("EditBackupKlasor").text(), QString("/srv/yedek"));
+    QVERIFY(Form.ConfigChanged());
+  }
+
+  void ClosePromptCancelsOrClosesWithOrWithoutSaving_data() {
+    QTest::addColumn<int>("Answer");
+    QTest::addColumn<bool>("Closes");
+    QTest::addColumn<bool>("Saves");
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false;
+    QTest::newRow("no") << int(QMessageBox::No) << true << false;
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true << true;
+  }
+
+  void ClosePromptCancelsOrClosesWithOrWithoutSaving() {
+    QFETCH(int, Answer);
+    QFETCH(bool, Closes);
+    QFETCH(bool, Saves);
+    TManagerWindow W;
+    TMainForm& Form = W.Open();
+    TFolderChooser::SetNextAnswer("/srv/yedek");
+    W.Click("BtnBackupGozat");
+    TMessageBox::SetNextAnswer(QMessageBox::StandardButton(Answer));
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);  // the notice after a save
+    QCOMPARE(Form.close(), Closes);
+    QCOMPARE(Form.isVisible(), !Closes);
+    QCOMPARE(W.SavedConfig()["backup"]["klasor"].get<std::string>() == "/srv/yedek", Saves);
+    QCOMPARE(Form.ConfigChanged(), !Saves);
+    TMessageBox::ClearNextAnswers();
+  }
+
+  void ASaveThatCannotWriteShowsTheErrorAndKeepsTheWindowOpen() {
+    TManagerWindow W;
+    TMainForm& Form = W.Open();
+    TFolderChooser::SetNextAnswer("/srv/yedek");
+    W.Click("BtnBackupGozat");
+    // The settings file's place is taken by a folder with something in it: it cannot be replaced.
+    std::filesystem::remove(W.Path() + "sync-config.json");
+    std::filesystem::create_directories(W.Path() + "sync-config.json/icerik");
+    const QStringList Before = W.OwnLines();
+
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnSave");
+    QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
+    QVERIFY2(TMessageBox::LastShown()->Text.contains("sync-config.json"), qPrintable(TMessageBox::LastShown()->Text));
+    QCOMPARE(W.OwnLines(), Before);
+    QVERIFY(Form.ConfigChanged());
+
+    TMessageBox::ClearLastShown();
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QVERIFY(!Form.close());
+    QVERIFY(Form.isVisible());
+    QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
+    QVERIFY(Form.ConfigChanged());
+  }
+
+  void ServiceStatesShowTheirRow_data() {
+    QTest::addColumn<int>("Before");  // the state shown first
+    QTest::addColumn<int>("State");
+    QTest::addColumn<QColor>("Indicator");
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<QColor>("TextColour");
+    QTest::addColumn<QString>("Buttons");  // Kur, Kaldir, Baslat, Durdur: 1 on, 0 off
+    QTest::addColumn<QString>("Header");
+    using S = TServiceRunState;
+    QTest::newRow("none") << int(S::rsRunning) << int(S::rsNotInstalled) << KSilver << "Kurulu degil" << KGray << "1000" << "Durum: ---";
+    QTest::newRow("stopped") << int(S::rsNotInstalled) << int(S::rsStopped) << KRed << "Durduruldu" << KRed << "0110" << "Durum: Durduruldu";
+    QTest::newRow("starting") << int(S::rsStopped) << int(S::rsStarting) << KYellow << "Baslatiliyor..." << KOlive << "0000" << "Durum: ---";
+    QTest::newRow("stopping") << int(S::rsRunning) << int(S::rsStopping) << KYellow << "Durduruluyor..." << KOlive << "0000" << "Durum: ---";
+    QTest::newRow("running") << int(S::rsStopped) << int(S::rsRunning) << KLime << "Calisiyor" << KGreen << "0001" << "Durum: Aktif";
+    // Any other state leaves the buttons as they were.
+    QTest::newRow("other after stopped") << int(S::rsStopped) << int(S::rsOther) << KSilver << "Bilinmiyor" << KGray << "0110" << "Durum: ---";
+    QTest::newRow("other after running") << int(S::rsRunning) << int(S::rsOther) << KSilver << "Bilinmiyor" << KGray << "0001" << "Durum: ---";
+  }
+
+  void ServiceStatesShowTheirRow() {
+    QFETCH(int, Before);
+    QFETCH(int, State);
+    QFETCH(QColor, Indicator);
+    QFETCH(QString, Text);
+    QFETCH(QColor, TextColour);
+    QFETCH(QString, Buttons);
+    QFETCH(QString, Header);
+    TManagerWindow W;
+    W.ServiceControl.SetState(TServiceRunState(Before));
+    W.Open();
+    W.ServiceControl.SetState(TServiceRunState(State));
+    W.Click("BtnServiceRefresh");
+    QCOMPARE(W.Child<TStatusIndicator>("ShapeServiceStatus").Fill(), Indicator);
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), Text);
+    QCOMPARE(korvel::TextColour(W.Child<QLabel>("LabelServiceStatus")), TextColour);
+    QString Enabled;
+    for (const char* Name : {"BtnServiceInstall", "BtnServiceUninstall", "BtnServiceStart", "BtnServiceStop"})
+      Enabled += W.Child<QPushButton>(Name).isEnabled() ? '1' : '0';
+    QCOMPARE(Enabled, Buttons);
+    QVERIFY(W.Child<QPushButton>("BtnServiceRefresh").isEnabled());
+    QCOMPARE(W.Child<QLabel>("LabelStatus").text(), Header);
+  }
+
+  void TheTimerFollowsTheServiceState() {
+    TManagerWindow W;
+    W.Open();
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), QString("Kurulu degil"));
+    W.ServiceControl.SetState(TServiceRunState::rsRunning);
+    QTRY_COMPARE_WITH_TIMEOUT(W.Child<QLabel>("LabelServiceStatus").text(), QString("Calisiyor"), 4500);
+  }
+
+  void InstallWithoutTheServerExecutableNamesThePathAndStillLogs() {
+    TManagerWindow W;
+    W.Open();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnServiceInstall");
+    QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
+    QCOMPARE(TMessageBox::LastShown()->Text, "KorvelServer bulunamadi!\n" + QString::fromStdString(W.Path()) + "KorvelServer");
+    QVERIFY(W.ChangesMade().isEmpty());
+    QCOMPARE(W.LastOwnLine(), QString("Servis kurulumu baslatildi"));
+  }
+
+  void InstallAndRemovalRunTheServerExecutable_data() {
+    QTest::addColumn<bool>("Install");
+    QTest::addColumn<int>("Outcome");
+    QTest::addColumn<QString>("Box");          // error box shown, if any
+    QTest::addColumn<QStringList>("LogLines"); // the window's new lines
+    QTest::addColumn<QString>("StateText");    // afterwards
+    using O = TServiceChangeOutcome;
+    const QString Refused = "Islem basarisiz! Yonetici olarak calistirmayi deneyin.";
+    QTest::newRow("install done") << true << int(O::coDone) << "" << QStringList{"Servis kurulumu baslatildi"} << "Durduruldu";
+    QTest::newRow("install refused") << true << int(O::coElevationRefused) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil";
+    QTest::newRow("install not launched") << true << int(O::coNotLaunched) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil";
+    QTest::newRow("install failed") << true << int(O::coFailed) << ""
+                                    << QStringList{"KorvelServer /install hatasi: stand-in refused", "Servis kurulumu baslatildi"} << "Kurulu degil";
+    QTest::newRow("remove done") << false << int(O::coDone) << "" << QStringList{"Servis kaldirildi"} << "Kurulu degil";
+    QTest::newRow("remove refused") << false << int(O::coElevationRefused) << Refused << QStringList{"Servis kaldirildi"} << "Durduruldu";
+  }
+
+  void InstallAndRemovalRunTheServerExecutable() {
+    QFETCH(bool, Install);
+    QFETCH(int, Outcome);
+    QFETCH(QString, Box);
+    QFETCH(QStringList, LogLines);
+    QFETCH(QString, StateText);
+    TManagerWindow W;
+    std::ofstream(W.Path() + "KorvelServer") << "#!/bin/sh\n";
+    W.ServiceControl.SetState(Install ? TServiceRunState::rsNotInstalled : TServiceRunState::rsStopped);
+    W.Open();
+    W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome));
+    W.ServiceControl.SetStateAfterChange(Install ? TServiceRunState::rsStopped : TServiceRunState::rsNotInstalled);
+    const int Before = W.OwnLines().size();
+    if (!Install) TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    if (!Box.isEmpty()) TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click(Install ? "BtnServiceInstall" : "BtnServiceUninstall");
+    QCOMPARE(W.ChangesMade(), QStringList{Install ? "install" : "uninstall"});
+    QCOMPARE(W.OwnLines().mid(Before), LogLines);
+    if (Box.isEmpty()) {
+      QVERIFY(!TMessageBox::LastShown() || TMessageBox::LastShown()->Kind == TBoxKind::bkQuestion);
+    } else {
+      QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
+      QCOMPARE(TMessageBox::LastShown()->Text, Box);
+    }
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), StateText);
+  }
+
+  void RemovalAsksFirst() {
+    TManagerWindow W;
+    std::ofstream(W.Path() + "KorvelServer") << "#!/bin/sh\n";
+    W.ServiceControl.SetState(TServiceRunState::rsStopped);
+    W.Open();
+    const int Before = W.OwnLines().size();
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    W.Click("BtnServiceUninstall");
+    QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkQuestion);
+    QCOMPARE(TMessageBox::LastShown()->Text, QString("Servisi kaldirmak istediginizden emin misiniz?"));
+    QVERIFY(W.ChangesMade().isEmpty());
+    QCOMPARE(W.OwnLines().size(), Before);
+  }
+
+  void StartAndStopAskTheServiceManager_data() {
+    QTest::addColumn<bool>("Start");
+    QTest::addColumn<int>("Outcome");
+    QTest::addColumn<QString>("LogLine");  // the new line, if any
+    QTest::addColumn<bool>("Refreshes");
+    QTest::addColumn<QString>("StateText");
+    using O = TServiceChangeOutcome;
+    QTest::newRow("start done") << true << int(O::coDone) << "Servis baslatildi" << true << "Calisiyor";
+    QTest::newRow("stop done") << false << int(O::coDone) << "Servis durduruldu" << true << "Durduruldu";
+    QTest::newRow("start refused") << true << int(O::coElevationRefused) << "" << true << "Durduruldu";
+    QTest::newRow("start failed") << true << int(O::coFailed) << "" << true << "Durduruldu";
+    // No way to the service manager at all: nothing more happens.
+    QTest::newRow("start not launched") << true << int(O::coNotLaunched) << "" << false << "Durduruldu";
+  }
+
+  void StartAndStopAskTheServiceManager() {
+    QFETCH(bool, Start);
+    QFETCH(int, Outcome);
+    QFETCH(QString, LogLine);
+    QFETCH(bool, Refreshes);
+    QFETCH(QString, StateText);
+    TManagerWindow W;
+    W.ServiceControl.SetState(Start ? TServiceRunState::rsStopped : TServiceRunState::rsRunning);
+    W.Open();
+    W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome));
+    W.ServiceControl.SetStateAfterChange(Start ? TServiceRunState::rsRunning : TServiceRunState::rsStopped);
+    const int Before = W.OwnLines().size();
+    const int Queries = W.ServiceControl.Queries();
+    W.Click(Start ? "BtnServiceStart" : "BtnServiceStop");
+    QCOMPARE(W.ChangesMade(), QStringList{Start ? "start" : "stop"});
+    QCOMPARE(W.OwnLines().mid(Before), LogLine.isEmpty() ? QStringList() : QStringList{LogLine});
+    QCOMPARE(W.ServiceControl.Queries() > Queries, Refreshes);
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), StateText);
+    QVERIFY(!TMessageBox::LastShown());
+  }
+};
+
+}  // namespace korvel::test
+
+QTEST_MAIN(korvel::test::MainFormTest)
+#include "main_form_test.moc"

@@ -1,0 +1,150 @@
+#pragma once
+// The manager's main window for one test, in a folder of its own: its settings, the server's
+// log, a stand-in service control and, when asked, a stand-in server.
+
+#include "config/config_manager.h"
+#include "gui/dialogs.h"
+#include "manager/main_form.h"
+#include "support/standin_server.h"
+#include "support/standin_service_control.h"
+#include "support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvel::test {
+
+// The controls of AWindow a user works with that cannot be reached by Tab or have no name for a
+// screen reader, each as "<object name>: <why>"; ACount receives how many were looked at.
+inline QStringList UnreachableOrUnnamed(QWidget& AWindow, int& ACount) {
+  QStringList Faults;
+  ACount = 0;
+  for (QWidget* Widget : AWindow.findChildren<QWidget*>()) {
+    if (!qobject_cast<QAbstractButton*>(Widget) && !qobject_cast<QLineEdit*>(Widget) &&
+        !qobject_cast<QComboBox*>(Widget) && !qobject_cast<QAbstractScrollArea*>(Widget))
+      continue;
+    if (Widget->objectName().isEmpty() || Widget->objectName().startsWith("qt_")) continue;  // Qt's own parts
+    ++ACount;
+    if (!(Widget->focusPolicy() & Qt::TabFocus)) Faults << Widget->objectName() + ": no Tab";
+    QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Widget);
+    if (!Accessible || Accessible->text(QAccessible::Name).trimmed().isEmpty())
+      Faults << Widget->objectName() + ": no name";
+  }
+  return Faults;
+}
+
+class TManagerWindow {
+ public:
+  TManagerWindow() : ConfigManager(TConfigVariant::cvManager, Folder.Path()), Log(Folder.Path()) {
+    TMessageBox::ClearNextAnswers();
+    TMessageBox::ClearLastShown();
+    // A box a test did not answer in advance would wait for a user: close it and say so, unless
+    // the test said what to do while it is open.
+    QObject::connect(&FBoxWatch, &QTimer::timeout, [this] {
+      QWidget* Box = QApplication::activeModalWidget();
+      if (Box == nullptr) return;
+      if (WhileBoxOpen) {
+        std::exchange(WhileBoxOpen, nullptr)();
+      } else {
+        const auto* Text = Box->findChild<QLabel*>("qt_msgbox_label");
+        qWarning("unanswered box: %s", qPrintable(Text ? Text->text() : Box->windowTitle()));
+        ++UnansweredBoxes();
+      }
+      Box->close();
+    });
+    FBoxWatch.start(50);
+  }
+  ~TManagerWindow() { TMessageBox::ClearNextAnswers(); }
+
+  const std::string& Path() const { return Folder.Path(); }
+
+  // Writes AText as the settings file (or the state file) before the window opens.
+  void WriteFile(const std::string& AName, const std::string& AText) const {
+    std::ofstream File(Folder.Path() + AName, std::ios::binary | std::ios::trunc);
+    File << AText;
+  }
+  nlohmann::json SavedConfig() const {
+    std::ifstream File(Folder.Path() + "sync-config.json", std::ios::binary);
+    std::stringstream Text;
+    Text << File.rdbuf();
+    return nlohmann::json::parse(Text.str());
+  }
+
+  manager::TMainForm& Open() {
+    Form = std::make_unique<manager::TMainForm>(ConfigManager, ServiceControl, Folder.Path());
+    Form->show();
+    return *Form;
+  }
+
+  template <class TWidget>
+  TWidget& Child(const char* AName) const {
+    auto* Widget = Form->findChild<TWidget*>(QString::fromLatin1(AName));
+    if (Widget == nullptr) throw std::runtime_error(std::string("no control ") + AName);
+    return *Widget;
+  }
+  void Click(const char* AName) const { QTest::mouseClick(&Child<QAbstractButton>(AName), Qt::LeftButton); }
+
+  // The lines of the log view, and those the window wrote itself without their time.
+  QStringList MemoLines() const {
+    const QString Text = Child<QPlainTextEdit>("MemoLog").toPlainText();
+    return Text.isEmpty() ? QStringList() : Text.split('\n');
+  }
+  QStringList OwnLines() const {
+    static const QRegularExpression KStamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\| "));
+    QStringList Lines;
+    for (const QString& Line : MemoLines())
+      if (KStamp.match(Line).hasMatch()) Lines << Line.mid(11);
+    return Lines;
+  }
+  // The service changes asked for, in the order install, uninstall, start, stop.
+  QStringList ChangesMade() const {
+    using C = TStandinServiceControl::TChange;
+    const std::pair<C, const char*> Kinds[] = {
+        {C::chInstall, "install"}, {C::chUninstall, "uninstall"}, {C::chStart, "start"}, {C::chStop, "stop"}};
+    QStringList Made;
+    for (const auto& [Kind, Name] : Kinds)
+      for (int I = 0; I < ServiceControl.Changes(Kind); ++I) Made << Name;
+    return Made;
+  }
+  QString LastOwnLine() const {
+    const QStringList Lines = OwnLines();
+    return Lines.isEmpty() ? QString() : Lines.back();
+  }
+
+  // Runs once while the next real box is open, which is then closed.
+  std::function<void()> WhileBoxOpen;
+  // Boxes the watch had to close unasked; a test's cleanup expects none.
+  static int& UnansweredBoxes() {
+    static int Count = 0;
+    return Count;
+  }
+
+  TTempDir Folder{"korvel-manager-"};
+  TConfigManager ConfigManager;
+  TStandinServiceControl ServiceControl;
+  TServerLogWriter Log;
+  std::unique_ptr<manager::TMainForm> Form;
+
+ private:
+  QTimer FBoxWatch;
+};
+
+}  // namespace korvel::test

@@ -1,0 +1,48 @@
+#pragma once
+// A service control for windows under test: this machine runs no service manager. It reports the
+// state it is given, answers every change with the outcome it is given, and counts the calls. Any
+// thread may use it.
+
+#include "platform/service_control.h"
+
+#include <atomic>
+#include <optional>
+#include <mutex>
+
+namespace korvel::test {
+
+class TStandinServiceControl final : public TServiceControl {
+ public:
+  enum class TChange { chInstall, chUninstall, chStart, chStop };
+
+  explicit TStandinServiceControl(TServiceRunState AState = TServiceRunState::rsNotInstalled) : FState(AState) {}
+
+  void SetState(TServiceRunState AState) { FState = AState; }
+  // What every later change answers (done unless told otherwise).
+  void SetOutcome(TServiceChangeOutcome AOutcome);
+  // The state a done change leaves behind (unchanged unless told).
+  void SetStateAfterChange(TServiceRunState AState);
+
+  int Queries() const { return FQueries; }
+  int Changes(TChange AChange) const;
+
+  TServiceRunState QueryState() override;
+  TServiceChangeResult Install() override { return Change(TChange::chInstall); }
+  TServiceChangeResult Uninstall() override { return Change(TChange::chUninstall); }
+  TServiceChangeResult Start() override { return Change(TChange::chStart); }
+  TServiceChangeResult Stop() override { return Change(TChange::chStop); }
+  TServiceChangeResult Register(const std::string&) override { return Change(TChange::chInstall); }
+  TServiceChangeResult Unregister() override { return Change(TChange::chUninstall); }
+
+ private:
+  TServiceChangeResult Change(TChange AChange);
+
+  std::atomic<TServiceRunState> FState;
+  std::atomic<int> FQueries{0};
+  mutable std::mutex FLock;
+  TServiceChangeOutcome FOutcome = TServiceChangeOutcome::coDone;
+  std::optional<TServiceRunState> FStateAfterChange;
+  int FChanges[4] = {};
+};
+
+}  // namespace korvel::test
