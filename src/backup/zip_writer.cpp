@@ -40,7 +40,7 @@ void WriteSingleEntryZip(const std::string& ASourceFile, const std::string& AEnt
   if (Index < 0) throw std::runtime_error(zip_strerror(Archive.get()));
   Source.release();  // the archive owns it now
 
-  if (zip_set_file_compression(Archive.get(), zip_uint64_t(Index), ZIP_CM_DEFLATE, 0) != 0)
+  if (zip_set_file_compression(Archive.get(), zip_uint64_t(Index), ZIP_CM_DEFLATE, 6) != 0)
     throw std::runtime_error(zip_strerror(Archive.get()));
 
   if (zip_close(Archive.get()) != 0) throw std::runtime_error(AZipFile + ": " + zip_strerror(Archive.get()));

@@ -84,6 +84,7 @@ void TDbConnection::Disconnect() noexcept {
     FStreaming->Close();
   }
   FHandle.reset();
+  FMaxAllowedPacket = 0;
 }
 
 bool TDbConnection::Ping() noexcept {
@@ -171,5 +172,15 @@ void TDbConnection::AppendEscaped(std::string& ATarget, std::string_view AText) 
 }
 
 std::string TDbConnection::ServerVersion() const { return mysql_get_server_info(RequireHandle()); }
+
+std::size_t TDbConnection::MaxAllowedPacket() {
+  if (FMaxAllowedPacket == 0) {
+    TDbResult Result = Open("SELECT @@max_allowed_packet", TResultMode::rmBuffered);
+    const std::int64_t Value = Result.Eof() ? 0 : Result.AsInteger(0);
+    if (Value <= 0) throw TDbError(0, "Sunucunun max_allowed_packet değeri okunamadı");
+    FMaxAllowedPacket = std::size_t(Value);
+  }
+  return FMaxAllowedPacket;
+}
 
 }  // namespace korvel

@@ -85,6 +85,10 @@ class TDbConnection {
 
   std::string ServerVersion() const;
 
+  // The server's max_allowed_packet: the largest statement it takes. Read once per opened
+  // connection, on the first call; not while a sent statement's outcome is unread.
+  std::size_t MaxAllowedPacket();
+
  private:
   friend class TDbResult;
 
@@ -102,6 +106,7 @@ class TDbConnection {
   TDbConnectOptions FOptions;
   std::unique_ptr<st_mysql, THandleClose> FHandle;  // set only while connected
   TDbResult* FStreaming = nullptr;                  // the open streamed result, at most one
+  std::size_t FMaxAllowedPacket = 0;                // 0: not read on this connection yet
 };
 
 }  // namespace korvel

@@ -34,6 +34,8 @@ bool ReadNumber(std::string_view AText, std::size_t APos, std::size_t ADigits, u
 
 }  // namespace
 
+bool TDbField::InPrimaryKey() const { return (Flags & PRI_KEY_FLAG) != 0; }
+
 TDbFieldKind ClassifyField(int AType, unsigned /*AFlags*/, unsigned ACharsetNr) {
   switch (AType) {
     case MYSQL_TYPE_NULL:

@@ -35,6 +35,9 @@ struct TDbField {
   unsigned Flags = 0;       // the client library's column flags
   unsigned CharsetNr = 0;   // 63 means binary
   TDbFieldKind Kind = TDbFieldKind::fkText;
+
+  // True for a column of its table's primary key.
+  bool InPrimaryKey() const;
 };
 
 class TDbResult {

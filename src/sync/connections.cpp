@@ -8,14 +8,17 @@
 
 namespace korvel {
 
+std::unique_ptr<TDbConnection> TSyncEngine::CreateConnection(const char* AName,
+                                                             const TDbConfig& AConfig) const {
+  TDbConnectOptions Options;
+  Options.Cancel = FNetworkStop;
+  Options.Label = AName;  // errors name the database
+  return std::make_unique<TDbConnection>(AConfig, std::move(Options));
+}
+
 void TSyncEngine::OpenConnection(std::unique_ptr<TDbConnection>& AConnection, const char* AName,
                                  const TDbConfig& AConfig) {
-  if (!AConnection) {
-    TDbConnectOptions Options;
-    Options.Cancel = FNetworkStop;
-    Options.Label = AName;  // errors name the database
-    AConnection = std::make_unique<TDbConnection>(AConfig, std::move(Options));
-  }
+  if (!AConnection) AConnection = CreateConnection(AName, AConfig);
   // Servers close idle connections (wait_timeout) and links die between passes: a kept connection
   // is asked first, so its loss costs a reconnect instead of a failed pass.
   if (AConnection->Connected() && !AConnection->Ping())
@@ -50,6 +53,7 @@ bool TSyncEngine::ConnectDatabases() {
 void TSyncEngine::DisconnectDatabases() noexcept {
   FLocalConn.reset();  // closing never raises
   FMerkezConn.reset();
+  FChangeIndexChecked.clear();
 }
 
 bool TSyncEngine::TestConnection(const TDbConfig& ADbConfig, std::string& AVersion) {

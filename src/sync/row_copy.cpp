@@ -1,14 +1,29 @@
 #include "sync/row_copy.h"
 
+#include "db/db_error.h"
 #include "db/sql_literal.h"
 
+#include <fmt/format.h>
+
+#include <exception>
 #include <utility>
 
 namespace korvel {
 
 namespace {
+
 constexpr std::size_t KNoKey = std::size_t(-1);
+constexpr unsigned KDeadlockCode = 1213;  // ER_LOCK_DEADLOCK
+constexpr std::size_t KShownKeyLength = 80;
+
+// The longest statement text for a server that takes packets of APacket bytes: the packet also
+// carries the command byte, and some room is kept for the protocol's own bytes.
+std::size_t StatementLimit(std::size_t APacket) {
+  constexpr std::size_t KMargin = 4096;
+  return APacket > 2 * KMargin ? APacket - KMargin : APacket / 2;
 }
+
+}  // namespace
 
 TRowCopy::TRowCopy(TDbConnection& ATarget, std::string ATable, TDbResult& ASource,
                    TStopPredicate AStopRequested, int ABatchSize)
@@ -18,12 +33,48 @@ TRowCopy::TRowCopy(TDbConnection& ATarget, std::string ATable, TDbResult& ASourc
       FStopRequested(std::move(AStopRequested)),
       FBatchSize(ABatchSize < 1 ? 1 : ABatchSize) {}
 
-void TRowCopy::BuildBatch(TBatch& ABatch, const std::string& AHead, std::size_t AKeyIndex) {
-  ABatch.Sql.assign(AHead);
+TRowCopy::~TRowCopy() {
+  // Run never leaves a statement in flight; this only guards against a future early exit.
+  for (TLane* Lane : FInFlight) {
+    try {
+      Lane->Connection->ReadResult();
+    } catch (...) {
+    }
+  }
+}
+
+void TRowCopy::SpreadOver(TConnectionOpener AOpen, int ALanes) {
+  FOpenLane = std::move(AOpen);
+  FWantedLanes = ALanes < 1 ? 1 : ALanes;
+}
+
+void TRowCopy::Prepare() {
+  FHead = "REPLACE INTO " + QuoteIdentifier(FTable) + " (";
+  for (std::size_t I = 0; I < FSource.FieldCount(); ++I) {
+    if (I > 0) FHead += ", ";
+    FHead += QuoteIdentifier(FSource.Fields()[I].Name);
+  }
+  FHead += ") VALUES ";
+  FKeyIndex = FKeyColumn.empty() ? KNoKey : FSource.FieldIndex(FKeyColumn);
+  FStatementLimit = StatementLimit(FTarget.MaxAllowedPacket());
+  FCount = 0;
+  FStatementsDone = 0;
+  FRowsRead = 0;
+  FInFlight.clear();
+  FDeadlocked.clear();
+  FLanes.clear();
+  FLanes.push_back(std::make_unique<TLane>());
+  FLanes.front()->Connection = &FTarget;
+  FIdle.assign(1, FLanes.front().get());
+}
+
+void TRowCopy::BuildBatch(TBatch& ABatch) {
+  ABatch.Sql.assign(FHead);
   ABatch.Rows = 0;
   ABatch.Keys.clear();
   const std::size_t FieldCount = FSource.FieldCount();
   while (!FSource.Eof() && ABatch.Rows < FBatchSize) {
+    const std::size_t Before = ABatch.Sql.size();
     if (ABatch.Rows > 0) ABatch.Sql += ", ";
     ABatch.Sql += '(';
     for (std::size_t I = 0; I < FieldCount; ++I) {
@@ -31,64 +82,149 @@ void TRowCopy::BuildBatch(TBatch& ABatch, const std::string& AHead, std::size_t 
       AppendSqlValue(ABatch.Sql, FSource, I, FTarget);
     }
     ABatch.Sql += ')';
-    if (AKeyIndex != KNoKey && !FSource.IsNull(AKeyIndex)) ABatch.Keys.emplace_back(FSource.Value(AKeyIndex));
+    if (ABatch.Sql.size() > FStatementLimit) {
+      if (ABatch.Rows == 0) RaiseRowTooLarge();
+      ABatch.Sql.resize(Before);  // the row opens the next statement
+      break;
+    }
+    if (FKeyIndex != KNoKey && !FSource.IsNull(FKeyIndex)) ABatch.Keys.emplace_back(FSource.Value(FKeyIndex));
     ++ABatch.Rows;
+    ++FRowsRead;
     FSource.Next();
   }
+}
+
+void TRowCopy::RaiseRowTooLarge() const {
+  std::string Key;
+  for (std::size_t I = 0; I < FSource.FieldCount(); ++I) {
+    if (!FSource.Fields()[I].InPrimaryKey()) continue;
+    if (!Key.empty()) Key += ", ";
+    Key += FSource.Fields()[I].Name + " = ";
+    std::string Value = FormatSqlValue(FSource, I, FTarget);
+    if (Value.size() > KShownKeyLength) Value = Value.substr(0, KShownKeyLength) + "...";
+    Key += Value;
+  }
+  if (Key.empty()) Key = fmt::format("sıra {}", FRowsRead + 1);
+  throw TDbError(0, fmt::format("{} tablosunun {} satırı tek başına sunucunun paket sınırını aşıyor "
+                                "(max_allowed_packet = {} bayt)",
+                                FTable, Key, FTarget.MaxAllowedPacket()));
+}
+
+void TRowCopy::Send(TBatch& ABatch) {
+  TLane& Lane = *FIdle.back();
+  Lane.Connection->Send(ABatch.Sql);
+  FIdle.pop_back();
+  std::swap(Lane.Batch, ABatch);
+  FInFlight.push_back(&Lane);
+}
+
+void TRowCopy::Count(TBatch& ABatch) {
+  FCount += ABatch.Rows;
+  ++FStatementsDone;
+  FWrittenKeys.insert(FWrittenKeys.end(), std::make_move_iterator(ABatch.Keys.begin()),
+                      std::make_move_iterator(ABatch.Keys.end()));
+  ABatch.Keys.clear();
+}
+
+void TRowCopy::FinishOldest() {
+  TLane& Lane = *FInFlight.front();
+  FInFlight.pop_front();
+  FIdle.push_back(&Lane);
+  try {
+    Lane.Connection->ReadResult();
+  } catch (const TDbError& AError) {
+    // Side by side, two statements can deadlock on a unique key other than the primary one. The
+    // server rolled the loser back whole, so it only has to run again.
+    if (AError.Code() != KDeadlockCode || FLanes.size() < 2) throw;
+    FDeadlocked.push_back(std::move(Lane.Batch));
+    return;
+  }
+  Count(Lane.Batch);
+}
+
+void TRowCopy::Settle() {
+  if (FDeadlocked.empty()) return;
+  while (!FInFlight.empty()) FinishOldest();
+  // This table invites deadlocks: the rest of the copy, and the losers first, go one at a time.
+  DropExtraLanes();
+  FWantedLanes = 1;
+  for (TBatch& Batch : FDeadlocked) {
+    FTarget.Execute(Batch.Sql);
+    Count(Batch);
+  }
+  FDeadlocked.clear();
+}
+
+void TRowCopy::FinishAll() {
+  std::exception_ptr First;
+  while (!FInFlight.empty()) {
+    try {
+      FinishOldest();
+    } catch (...) {
+      if (!First) First = std::current_exception();
+    }
+  }
+  if (First) std::rethrow_exception(First);
+  Settle();
+}
+
+void TRowCopy::AddLanes() {
+  if (!FOpenLane || FStatementsDone < KCopySoloStatements) return;
+  while (int(FLanes.size()) < FWantedLanes) {
+    std::unique_ptr<TDbConnection> Connection;
+    try {
+      Connection = FOpenLane();
+    } catch (...) {
+      // No more connections to be had (max_connections, say): the copy goes on with those it has.
+    }
+    if (!Connection || !Connection->Connected()) {
+      FWantedLanes = int(FLanes.size());
+      return;
+    }
+    auto Lane = std::make_unique<TLane>();
+    Lane->Connection = Connection.get();
+    Lane->Owned = std::move(Connection);
+    FIdle.push_back(Lane.get());
+    FLanes.push_back(std::move(Lane));
+  }
+}
+
+void TRowCopy::DropExtraLanes() noexcept {
+  if (FLanes.size() < 2 || !FInFlight.empty()) return;
+  FLanes.resize(1);
+  FIdle.assign(1, FLanes.front().get());
 }
 
 std::int32_t TRowCopy::Run() {
   FWrittenKeys.clear();
   if (FSource.Eof()) return 0;
-
-  std::string Head = "REPLACE INTO " + QuoteIdentifier(FTable) + " (";
-  for (std::size_t I = 0; I < FSource.FieldCount(); ++I) {
-    if (I > 0) Head += ", ";
-    Head += QuoteIdentifier(FSource.Fields()[I].Name);
-  }
-  Head += ") VALUES ";
-  const std::size_t KeyIndex = FKeyColumn.empty() ? KNoKey : FSource.FieldIndex(FKeyColumn);
-
-  std::int32_t Count = 0;
+  Prepare();
   TBatch Next;
-  TBatch InFlight;  // sent, its outcome not yet read
-  bool Sent = false;
-
-  auto Finish = [&] {
-    Sent = false;
-    FTarget.ReadResult();
-    Count += InFlight.Rows;
-    FWrittenKeys.insert(FWrittenKeys.end(), std::make_move_iterator(InFlight.Keys.begin()),
-                        std::make_move_iterator(InFlight.Keys.end()));
-  };
-
-  for (;;) {
-    try {
-      BuildBatch(Next, Head, KeyIndex);
-    } catch (...) {
-      // The target must not be left with an unread outcome.
-      if (Sent) {
-        try {
-          Finish();
-        } catch (...) {
-        }
+  try {
+    for (;;) {
+      BuildBatch(Next);
+      if (Next.Rows == 0) break;
+      if (FIdle.empty()) {
+        FinishOldest();
+        Settle();
+        if (FStopRequested && FStopRequested()) break;
       }
-      throw;
+      Send(Next);
+      if (FSource.Eof()) break;
+      AddLanes();  // the connect overlaps the statement just sent
     }
-    if (Sent) {
-      Finish();
-      if (FStopRequested && FStopRequested()) break;
+    FinishAll();
+  } catch (...) {
+    // The target connections must not be left with unread outcomes; the first error wins.
+    try {
+      FinishAll();
+    } catch (...) {
     }
-    if (Next.Rows == 0) break;
-    FTarget.Send(Next.Sql);
-    std::swap(Next, InFlight);
-    Sent = true;
-    if (FSource.Eof()) {
-      Finish();
-      break;
-    }
+    DropExtraLanes();
+    throw;
   }
-  return Count;
+  DropExtraLanes();
+  return FCount;
 }
 
 std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbResult& ASource,

@@ -15,12 +15,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 namespace korvel {
 
 struct TSyncDirection;
+class TRowCopy;
 class TBackupEngine;
 class TConfigManager;
 class TLogger;
@@ -90,6 +92,8 @@ class TSyncEngine {
   TDateTime CheckServerClock();
 
   // Connections. A kept connection is checked before it is used again and reopened when it died.
+  // Every connection the engine opens is built by CreateConnection, with the same settings.
+  std::unique_ptr<TDbConnection> CreateConnection(const char* AName, const TDbConfig& AConfig) const;
   bool ConnectDatabases();
   void OpenConnection(std::unique_ptr<TDbConnection>& AConnection, const char* AName, const TDbConfig& AConfig);
   void DisconnectDatabases() noexcept;
@@ -107,6 +111,11 @@ class TSyncEngine {
   // made to read the rest of a possibly huge table; the next pass or manual copy reconnects.
   std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbConnection& ASourceConn,
                         TDbResult& ASource);
+  // Runs ACopy into ATarget the same way.
+  std::int32_t RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
+                       TDbResult& ASource);
+  // Warns once per connection and table when the incremental selection has no index to use.
+  void CheckChangeIndex(TDbConnection& ASource, const std::string& ATable);
   bool ManualCopy(const std::function<void()>& ACopy);
 
   // Scheduled backup hook, run every cycle of the loop: the day's two dumps of the branch database.
@@ -126,6 +135,7 @@ class TSyncEngine {
   TAppConfig FConfig;
   std::unique_ptr<TDbConnection> FLocalConn;
   std::unique_ptr<TDbConnection> FMerkezConn;
+  std::set<std::string> FChangeIndexChecked;  // "Local:urunler"...; forgotten with the pair
   TManualResetEvent FStopEvent;
   std::atomic<bool> FTerminated{false};
   // Raised with the stop flag; watched by every network wait of the two connections.

@@ -15,7 +15,7 @@
 namespace korvel {
 
 struct TSyncDirection {
-  const char* CountSql;
+  const char* ProbeSql;  // reads at most one row: is the destination table empty?
   const char* ChangedSql;
   const char* AllSql;
   const char* Table;
@@ -35,24 +35,31 @@ bool Pushes(TSyncMode AMode) { return AMode == TSyncMode::smToMerkez || AMode ==
 // ">=": a row changed in the same second as the central clock reading, after it was read, is
 // still selected; the replacing statements make the repeated boundary rows harmless.
 const TSyncDirection KUrunlerPull{
-    "SELECT COUNT(*) as cnt FROM urunler", "SELECT * FROM urunler WHERE guncelleme_tarihi >= :lastSync",
+    "SELECT 1 FROM urunler LIMIT 1", "SELECT * FROM urunler WHERE guncelleme_tarihi >= :lastSync",
     "SELECT * FROM urunler", "urunler", "Local tablo bos, tum veriler aliniyor...",
     "Ürünler alındı: {} kayıt"};
 const TSyncDirection KUrunlerPush{
-    "SELECT COUNT(*) as cnt FROM urunler", "SELECT * FROM urunler WHERE guncelleme_tarihi >= :lastSync",
+    "SELECT 1 FROM urunler LIMIT 1", "SELECT * FROM urunler WHERE guncelleme_tarihi >= :lastSync",
     "SELECT * FROM urunler", "urunler", "Merkez tablo bos, tum veriler gonderiliyor...",
     "Ürünler gönderildi: {} kayıt"};
 const TSyncDirection KSatislarPull{
-    "SELECT COUNT(*) as cnt FROM satislar",
+    "SELECT 1 FROM satislar LIMIT 1",
     "SELECT * FROM satislar WHERE guncelleme_tarihi >= :lastSync", "SELECT * FROM satislar", "satislar",
     "Local satislar tablosu bos, tum veriler aliniyor...", "Satışlar alındı: {} kayıt"};
 }  // namespace
 
-std::int32_t TSyncEngine::CopyRows(TDbConnection& ATarget, const std::string& ATable,
-                                   TDbConnection& ASourceConn, TDbResult& ASource) {
+std::int32_t TSyncEngine::RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
+                                  TDbResult& ASource) {
+  // A long copy runs its statements side by side over more connections, built like the pair.
+  const char* Name = &ATarget == FLocalConn.get() ? "Local" : "Merkez";
+  ACopy.SpreadOver([this, Name, Config = ATarget.Config()] {
+    std::unique_ptr<TDbConnection> Connection = CreateConnection(Name, Config);
+    Connection->Connect();
+    return Connection;
+  });
   std::int32_t Written = 0;
   try {
-    Written = korvel::CopyRows(ATarget, ATable, ASource, [this] { return StopRequested(); }, KCopyBatchSize);
+    Written = ACopy.Run();
   } catch (...) {
     ASourceConn.Abandon(ASource);
     throw;
@@ -61,17 +68,38 @@ std::int32_t TSyncEngine::CopyRows(TDbConnection& ATarget, const std::string& AT
   return Written;
 }
 
+std::int32_t TSyncEngine::CopyRows(TDbConnection& ATarget, const std::string& ATable,
+                                   TDbConnection& ASourceConn, TDbResult& ASource) {
+  TRowCopy Copy(ATarget, ATable, ASource, [this] { return StopRequested(); });
+  return RunCopy(Copy, ATarget, ASourceConn, ASource);
+}
+
+void TSyncEngine::CheckChangeIndex(TDbConnection& ASource, const std::string& ATable) {
+  const std::string Name = (&ASource == FLocalConn.get() ? "Local:" : "Merkez:") + ATable;
+  if (!FChangeIndexChecked.insert(Name).second) return;
+  std::string Sql = "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ";
+  AppendSqlLiteral(Sql, TDbFieldKind::fkText, ATable, ASource);
+  Sql += " AND COLUMN_NAME = 'guncelleme_tarihi' AND SEQ_IN_INDEX = 1 LIMIT 1";
+  TDbResult Index = ASource.Open(Sql, TResultMode::rmBuffered);
+  if (Index.IsEmpty())
+    FLogger.Warning(fmt::format("{} tablosunda guncelleme_tarihi sütununda indeks yok ({}): her sync tüm "
+                                "tabloyu okur",
+                                ATable, DbConfigToText(ASource.Config())));
+}
+
 void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource,
                                 TDbConnection& ADestination, TDateTime ALastSync) {
-  std::int64_t Count = 0;
+  // Only whether the table is empty matters; counting its rows would read all of them.
+  bool Empty = true;
   {
-    TDbResult Result = ADestination.Open(ADirection.CountSql, TResultMode::rmBuffered);
-    if (!Result.Eof()) Count = Result.AsInteger(Result.FieldIndex("cnt"));
+    TDbResult Probe = ADestination.Open(ADirection.ProbeSql, TResultMode::rmBuffered);
+    Empty = Probe.IsEmpty();
   }
-  if (Count == 0) FLogger.Info(ADirection.EmptyLine);
-  const std::string Sql = (!IsZeroDateTime(ALastSync) && Count != 0)
-                              ? BindParams(ADirection.ChangedSql, {{"lastSync", ALastSync}})
-                              : std::string(ADirection.AllSql);
+  if (Empty) FLogger.Info(ADirection.EmptyLine);
+  const bool Incremental = !IsZeroDateTime(ALastSync) && !Empty;
+  if (Incremental) CheckChangeIndex(ASource, ADirection.Table);
+  const std::string Sql = Incremental ? BindParams(ADirection.ChangedSql, {{"lastSync", ALastSync}})
+                                      : std::string(ADirection.AllSql);
   TDbResult Source = ASource.Open(Sql);
   const std::int32_t Written = CopyRows(ADestination, ADirection.Table, ASource, Source);
   FLogger.Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
@@ -105,7 +133,11 @@ std::int32_t TSyncEngine::PushSatislar() {
   std::vector<std::string> Ids;
   TDbFieldKind IdKind = TDbFieldKind::fkInteger;
   {
-    TDbResult Source = FLocalConn->Open(KUnsentSalesSql);
+    // The unsent rows stream over a Local connection of their own: a copy that ends early cuts
+    // that one instead of reading the rest, and the pair's Local stays open for the marking.
+    std::unique_ptr<TDbConnection> Reader = CreateConnection("Local", FLocalConn->Config());
+    Reader->Connect();
+    TDbResult Source = Reader->Open(KUnsentSalesSql);
     if (Source.IsEmpty()) {
       FLogger.Info("Gönderilecek satış yok");
       return -1;
@@ -115,9 +147,9 @@ std::int32_t TSyncEngine::PushSatislar() {
     // when a stop ends the copy early.
     TRowCopy Copy(*FMerkezConn, "satislar", Source, [this] { return StopRequested(); });
     Copy.CollectKeys("id");
-    Written = Copy.Run();
+    Written = RunCopy(Copy, *FMerkezConn, *Reader, Source);
     Ids = Copy.WrittenKeys();
-  }  // the streamed result must be gone before Local runs the marking statement
+  }
 
   for (std::size_t First = 0; Written > 0 && First < Ids.size(); First += KMarkChunk) {
     std::string Sql = "UPDATE satislar SET sync_durumu = 1 WHERE id IN (";

@@ -2,9 +2,11 @@
 // sample data), tells where they listen and keeps them until SIGINT or SIGTERM.
 //
 //   korvel_sandbox [--products N] [--sales M] [--fill split|local|merkez|both] [--env-file PATH]
+//                  [--durable]
 //
 // --fill split (the default) puts the products on Merkez and the sales on Local, as a shop
 // has them before its first sync; local, merkez and both put the products and the sales there.
+// --durable starts the servers with the server's own durability settings, for benchmarks.
 
 #include "support/sample_data.h"
 #include "support/test_servers.h"
@@ -30,13 +32,14 @@ struct TOptions {
   int Sales = 0;
   std::string Fill = "split";
   std::string EnvFile;
+  bool Durable = false;
 };
 
 [[noreturn]] void Usage(const std::string& AProblem) {
   if (!AProblem.empty()) std::cerr << "korvel_sandbox: " << AProblem << "\n";
   (AProblem.empty() ? std::cout : std::cerr)
       << "usage: korvel_sandbox [--products N] [--sales M] "
-         "[--fill split|local|merkez|both] [--env-file PATH]\n";
+         "[--fill split|local|merkez|both] [--env-file PATH] [--durable]\n";
   std::exit(AProblem.empty() ? 0 : 2);
 }
 
@@ -55,6 +58,10 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
   for (int I = 1; I < AArgc; ++I) {
     const std::string Option = AArgv[I];
     if (Option == "--help" || Option == "-h") Usage("");
+    if (Option == "--durable") {
+      Options.Durable = true;
+      continue;
+    }
     if (I + 1 >= AArgc) Usage(Option + " needs a value");
     const char* Value = AArgv[++I];
     if (Option == "--products")
@@ -136,6 +143,7 @@ int main(int AArgc, char** AArgv) {
 
   try {
     const auto Start = std::chrono::steady_clock::now();
+    if (Options.Durable) SetTestServerDurability(TDurability::duServerDefault);
     LocalServer();
     const auto Started = std::chrono::steady_clock::now();
     Fill(Options);

@@ -76,9 +76,10 @@ std::string Program(const std::string& AName) {
 
 std::string SchemaPath() { return KORVEL_TEST_SCHEMA; }
 
-TTestServer::TTestServer(TDeferred, std::string AName, std::string APassword)
+TTestServer::TTestServer(TDeferred, std::string AName, std::string APassword, TDurability ADurability)
     : FName(std::move(AName)),
       FPassword(std::move(APassword)),
+      FDurability(ADurability),
       FOwnerPid(getpid()),
       FFolder(KFolderPrefix) {
   static std::once_flag SweepOnce;
@@ -87,8 +88,8 @@ TTestServer::TTestServer(TDeferred, std::string AName, std::string APassword)
   std::filesystem::create_directory(FFolder.Path() + "tmp");
 }
 
-TTestServer::TTestServer(std::string AName, std::string APassword)
-    : TTestServer(TDeferred{}, std::move(AName), std::move(APassword)) {
+TTestServer::TTestServer(std::string AName, std::string APassword, TDurability ADurability)
+    : TTestServer(TDeferred{}, std::move(AName), std::move(APassword), ADurability) {
   BeginInstall();
   FinishInstall();
   for (int Attempt = 0;; ++Attempt) {
@@ -100,10 +101,10 @@ TTestServer::TTestServer(std::string AName, std::string APassword)
 }
 
 std::vector<std::unique_ptr<TTestServer>> TTestServer::StartAll(
-    const std::vector<std::string>& ANames, const std::string& APassword) {
+    const std::vector<std::string>& ANames, const std::string& APassword, TDurability ADurability) {
   std::vector<std::unique_ptr<TTestServer>> Servers;
   for (const std::string& Name : ANames)
-    Servers.push_back(std::make_unique<TTestServer>(TDeferred{}, Name, APassword));
+    Servers.push_back(std::make_unique<TTestServer>(TDeferred{}, Name, APassword, ADurability));
   if (Servers.empty()) return Servers;
   // One set of system tables serves all: copying it is much cheaper than making it again.
   Servers.front()->BeginInstall();
@@ -144,8 +145,9 @@ std::vector<std::string> TTestServer::CommonOptions() const {
       "--no-defaults",
       "--datadir=" + FFolder.Path() + "data",
       "--innodb-buffer-pool-size=128M",
-      "--innodb-log-file-size=32M",
   };
+  // A smaller redo log is quicker to create; at server defaults it keeps the default size.
+  if (FDurability == TDurability::duRelaxed) Options.push_back("--innodb-log-file-size=32M");
   if (RunningAsRoot()) Options.insert(Options.begin() + 1, "--user=root");
   return Options;
 }
@@ -205,12 +207,12 @@ void TTestServer::BeginStart() {
                               "--collation-server=utf8mb4_unicode_ci",
                               "--max-connections=500",
                               "--max-allowed-packet=64M",
-                              // Thrown away at the end: durability is not worth the time.
-                              "--innodb-flush-log-at-trx-commit=2",
-                              "--innodb-doublewrite=0",
                               "--innodb-buffer-pool-dump-at-shutdown=0",
                               "--innodb-buffer-pool-load-at-startup=0",
                           });
+  if (FDurability == TDurability::duRelaxed)
+    // Thrown away at the end: durability is not worth the time.
+    Args.insert(Args.end(), {"--innodb-flush-log-at-trx-commit=2", "--innodb-doublewrite=0"});
   FServer.emplace(Args, Dir + "error.log");
 }
 

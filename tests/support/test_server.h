@@ -19,6 +19,10 @@ namespace korvel::test {
 // The file with the CREATE TABLE statements of urunler and satislar.
 std::string SchemaPath();
 
+// Test servers are thrown away, so by default they flush their log lazily; a benchmark wants the
+// server's own defaults, as a branch runs it.
+enum class TDurability : std::uint8_t { duRelaxed, duServerDefault };
+
 class TTestServer {
   // Lets StartAll build servers that are not started yet, and nobody else.
   struct TDeferred {
@@ -27,11 +31,12 @@ class TTestServer {
 
  public:
   // Starts one server with an empty schema; throws std::runtime_error with the server's log.
-  TTestServer(std::string AName, std::string APassword);
+  TTestServer(std::string AName, std::string APassword, TDurability ADurability = TDurability::duRelaxed);
   // Starts one server per name side by side: faster than one after the other.
   static std::vector<std::unique_ptr<TTestServer>> StartAll(const std::vector<std::string>& ANames,
-                                                            const std::string& APassword);
-  TTestServer(TDeferred, std::string AName, std::string APassword);
+                                                            const std::string& APassword,
+                                                            TDurability ADurability = TDurability::duRelaxed);
+  TTestServer(TDeferred, std::string AName, std::string APassword, TDurability ADurability);
   // Stops the server and removes its folder.
   ~TTestServer();
   TTestServer(const TTestServer&) = delete;
@@ -70,6 +75,7 @@ class TTestServer {
   std::string FName;
   std::string FPassword;
   int FPort = 0;
+  TDurability FDurability;
   int FOwnerPid;
   TTempDir FFolder;  // declared first: removed after the server is gone
   std::optional<TChildProcess> FInstall;

@@ -18,6 +18,8 @@ std::string MakePassword() {
   return Password;
 }
 
+TDurability GDurability = TDurability::duRelaxed;
+
 struct TStartedServers {
   std::vector<std::unique_ptr<TTestServer>> Servers;
   std::string Error;  // a failed start is reported to every caller, not retried
@@ -33,7 +35,7 @@ struct TStartedServers {
 TStartedServers StartServers() {
   TStartedServers Started;
   try {
-    Started.Servers = TTestServer::StartAll({"Local", "Merkez"}, TestPassword());
+    Started.Servers = TTestServer::StartAll({"Local", "Merkez"}, TestPassword(), GDurability);
   } catch (const std::exception& AError) {
     Started.Error = AError.what();
   }
@@ -48,6 +50,8 @@ std::vector<std::unique_ptr<TTestServer>>& Servers() {
 }
 
 }  // namespace
+
+void SetTestServerDurability(TDurability ADurability) { GDurability = ADurability; }
 
 const std::string& TestPassword() {
   static const std::string Password = MakePassword();

@@ -10,6 +10,9 @@ namespace korvel::test {
 TTestServer& LocalServer();
 TTestServer& MerkezServer();
 
+// How the two servers are started; only before the first call of LocalServer or MerkezServer.
+void SetTestServerDurability(TDurability ADurability);
+
 // The root password of both servers: random letters and digits, new for every run.
 const std::string& TestPassword();
 

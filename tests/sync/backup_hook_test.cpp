@@ -4,17 +4,13 @@
 #include "platform/atomic_file.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "sync/engine_access.h"
 #include "sync/engine_fixture.h"
 
 #include <filesystem>
 #include <sstream>
 
 namespace korvel {
-
-class TSyncEngineTestAccess {
- public:
-  static void Cycle(TSyncEngine& AEngine) { AEngine.CheckBackupSchedule(AEngine.ReloadConfig()); }
-};
 
 namespace test {
 namespace {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -155,6 +158,137 @@ TEST_F(RowCopy, ASourceColumnTheTargetLacksFailsTheFirstStatement) {
   EXPECT_EQ(Scalar(FTarget, "SELECT COUNT(*) FROM kopya_sayi"), 0);
   // The target connection is still in step for the next statement.
   EXPECT_EQ(Scalar(FTarget, "SELECT 1"), 1);
+}
+
+// The target refuses statements longer than its max_allowed_packet; for as long as one test
+// lasts it takes the server's default limit (new connections only), then the harness's again.
+class TPacketLimit {
+ public:
+  TPacketLimit(test::TTestServer& AServer, std::int64_t ALimit)
+      : FServer(AServer), FOld(FServer.Scalar("SELECT @@GLOBAL.max_allowed_packet")) {
+    FServer.Exec("SET GLOBAL max_allowed_packet = " + std::to_string(ALimit));
+  }
+  ~TPacketLimit() { FServer.Exec("SET GLOBAL max_allowed_packet = " + FOld); }
+
+ private:
+  test::TTestServer& FServer;
+  std::string FOld;
+};
+
+constexpr std::int64_t KDefaultPacketLimit = 16 * 1024 * 1024;
+
+// Pictures of about 190 KB of every awkward byte: a hundred of them make a statement of some
+// 38 MB, more than twice what the target takes.
+void MakePictureRows(TDbConnection& ASource, TDbConnection& ATarget, int ARows) {
+  for (TDbConnection* Db : {&ASource, &ATarget})
+    Db->Execute("CREATE OR REPLACE TABLE kopya_resim (id INT PRIMARY KEY, ad VARCHAR(20), resim MEDIUMBLOB)");
+  ASource.Execute("INSERT INTO kopya_resim SELECT seq, CONCAT('resim ', seq), "
+                  "REPEAT(CONCAT(CHAR(0), '''\\\\', UNHEX(MD5(seq))), 10000) FROM seq_1_to_" +
+                  std::to_string(ARows));
+}
+
+TEST_F(RowCopy, RowsThatOverfillAStatementGoOnInTheNextOneUnderThePacketLimit) {
+  TPacketLimit Limit(MerkezServer(), KDefaultPacketLimit);
+  TDbConnection Target(MerkezServer().DbConfig());
+  Target.Connect();
+  MakePictureRows(FSource, Target, 120);
+
+  const std::int64_t Before = MerkezServer().StatusCounter("Com_replace");
+  TDbResult Source = FSource.Open("SELECT * FROM kopya_resim ORDER BY id");
+  EXPECT_EQ(CopyRows(Target, "kopya_resim", Source, [] { return false; }), 120);
+  Source.Close();
+  // 16 MiB holds 44 of the hex-written pictures: three statements instead of two.
+  EXPECT_EQ(MerkezServer().StatusCounter("Com_replace") - Before, 3);
+  EXPECT_EQ(Checksum(Target, "kopya_resim"), Checksum(FSource, "kopya_resim"));
+}
+
+TEST_F(RowCopy, ARowThatCannotFitAStatementAloneFailsNamingTableKeyAndLimit) {
+  TPacketLimit Limit(MerkezServer(), KDefaultPacketLimit);
+  TDbConnection Target(MerkezServer().DbConfig());
+  Target.Connect();
+  MakePictureRows(FSource, Target, 10);
+  // 9 MB of bytes, 18 MB as a hex literal.
+  FSource.Execute("UPDATE kopya_resim SET resim = REPEAT(UNHEX(MD5(id)), 590000) WHERE id = 7");
+
+  TDbResult Source = FSource.Open("SELECT * FROM kopya_resim ORDER BY id");
+  try {
+    CopyRows(Target, "kopya_resim", Source, [] { return false; });
+    ADD_FAILURE() << "the copy succeeded";
+  } catch (const TDbError& E) {
+    const std::string Message = E.what();
+    for (const char* Part : {"kopya_resim", "id = 7", "max_allowed_packet = 16777216"})
+      EXPECT_NE(Message.find(Part), std::string::npos) << Message;
+  }
+  Source.Close();
+  // The rows before it went in their own statement; the connection is in step.
+  EXPECT_EQ(Scalar(Target, "SELECT COUNT(*) FROM kopya_resim"), 6);
+  EXPECT_EQ(Scalar(Target, "SELECT 1"), 1);
+}
+
+// A copy with more connections to the target at hand, as the engine runs it.
+class SpreadCopy : public RowCopy {
+ protected:
+  std::int32_t Copy(const std::string& ATable, const TStopPredicate& AStop,
+                    std::vector<std::string>* AKeys = nullptr) {
+    TDbResult Source = FSource.Open("SELECT * FROM " + ATable + " ORDER BY id");
+    TRowCopy Copy(FTarget, ATable, Source, AStop);
+    Copy.CollectKeys("id");
+    Copy.SpreadOver([] {
+      auto Connection = std::make_unique<TDbConnection>(MerkezServer().DbConfig());
+      Connection->Connect();
+      return Connection;
+    });
+    const std::int32_t Written = Copy.Run();
+    if (AKeys) *AKeys = Copy.WrittenKeys();
+    return Written;
+  }
+};
+
+TEST_F(SpreadCopy, OnlyALongCopyOpensMoreConnectionsAndEveryRowArrivesOnce) {
+  struct TCase {
+    int Rows;
+    std::int64_t ExtraConnections;
+  } Cases[] = {{KCopyBatchSize * KCopySoloStatements, 0}, {5050, KCopyLanes - 1}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Rows);
+    MakeNumberedRows(Case.Rows);
+    FTarget.Execute("INSERT INTO kopya_sayi VALUES (3, 'eski'), (" + std::to_string(Case.Rows) + ", 'eski')");
+    const std::int64_t Connections = MerkezServer().StatusCounter("Connections");
+    const std::int64_t Statements = MerkezServer().StatusCounter("Com_replace");
+    std::vector<std::string> Keys;
+    EXPECT_EQ(Copy("kopya_sayi", [] { return false; }, &Keys), Case.Rows);
+    EXPECT_EQ(MerkezServer().StatusCounter("Connections") - Connections, Case.ExtraConnections);
+    EXPECT_EQ(MerkezServer().StatusCounter("Com_replace") - Statements, (Case.Rows + 99) / 100);
+    EXPECT_EQ(Checksum(FTarget, "kopya_sayi"), Checksum(FSource, "kopya_sayi"));
+    ASSERT_EQ(Keys.size(), std::size_t(Case.Rows));
+    for (int I = 0; I < Case.Rows; ++I) ASSERT_EQ(Keys[std::size_t(I)], std::to_string(I + 1));
+  }
+}
+
+TEST_F(SpreadCopy, AStopEndsTheCopyOnceTheStatementsInFlightAreDone) {
+  MakeNumberedRows(5000);
+  int Asked = 0;
+  std::vector<std::string> Keys;
+  const std::int32_t Written = Copy("kopya_sayi", [&] { return ++Asked == 15; }, &Keys);
+  EXPECT_GE(Written, 15 * 100);
+  EXPECT_LT(Written, 5000);
+  EXPECT_EQ(Scalar(FTarget, "SELECT COUNT(*) FROM kopya_sayi"), Written);
+  EXPECT_EQ(Scalar(FTarget, "SELECT MAX(id) FROM kopya_sayi"), Written);
+  EXPECT_EQ(Keys.size(), std::size_t(Written));
+}
+
+TEST_F(SpreadCopy, ATableWithAnotherUniqueKeyArrivesWholeWhateverOrderItsStatementsRunIn) {
+  // The unique code runs against the primary key, so statements side by side lock across each
+  // other's ranges of it; the target holds every code already, on other rows.
+  const char* Create =
+      "CREATE OR REPLACE TABLE kopya_kod (id INT PRIMARY KEY, kod INT NOT NULL, ad VARCHAR(20), "
+      "UNIQUE KEY ux_kod (kod)) CHARSET=utf8mb4";
+  FSource.Execute(Create);
+  FTarget.Execute(Create);
+  FSource.Execute("INSERT INTO kopya_kod SELECT seq, 100000 - seq, CONCAT('yeni ', seq) FROM seq_1_to_6000");
+  FTarget.Execute("INSERT INTO kopya_kod SELECT seq, 100000 - 6001 + seq, 'eski' FROM seq_1_to_6000");
+  EXPECT_EQ(Copy("kopya_kod", [] { return false; }), 6000);
+  EXPECT_EQ(Checksum(FTarget, "kopya_kod"), Checksum(FSource, "kopya_kod"));
 }
 
 }  // namespace

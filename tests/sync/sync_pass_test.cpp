@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "support/sample_data.h"
+#include "sync/engine_access.h"
 #include "sync/engine_fixture.h"
 #include "sync/table_rows.h"
 
@@ -333,6 +334,65 @@ TEST_F(SyncPass, ManualCopiesIgnoreDirectionsAndState) {
   FLog.Clear();
   EXPECT_FALSE(Engine.ManualSyncUrunlerFromMerkez());
   EXPECT_TRUE(FLog.Has("Manuel sync hatası: "));
+}
+
+TEST_F(SyncPass, AFailedSalesPushMarksNothingAndTheNextPushSendsEverything) {
+  test::AddSatislar(FLocal, 1, 450, "2024-03-01 12:00:00", "NULL");
+  FMerkez.Execute("ALTER TABLE satislar ADD CONSTRAINT kisit_deneme CHECK (fis_no <> 'F-150')");
+  TSyncEngine Engine(Services());
+
+  EXPECT_FALSE(Engine.ManualSyncSatislarToMerkez());
+  EXPECT_TRUE(FLog.Has("Manuel sync hatası: "));
+  EXPECT_EQ(test::Count(FMerkez, "satislar"), 100);
+  EXPECT_EQ(test::Count(FLocal, "satislar WHERE sync_durumu = 1"), 0);
+
+  FMerkez.Execute("ALTER TABLE satislar DROP CONSTRAINT kisit_deneme");
+  FLog.Clear();
+  EXPECT_TRUE(Engine.ManualSyncSatislarToMerkez());
+  EXPECT_TRUE(FLog.Has("Manuel sync: 450 satış merkeze gönderildi"));
+  EXPECT_EQ(test::Ids(FLocal, "satislar WHERE sync_durumu = 1"), test::Ids(FMerkez, "satislar"));
+  EXPECT_EQ(test::Count(FMerkez, "satislar"), 450);
+}
+
+TEST_F(SyncPass, AnIncrementalSelectionWithoutAnIndexIsPointedOutOncePerConnection) {
+  const std::string Warning = "guncelleme_tarihi sütununda indeks yok";
+  struct TCase {
+    bool DropIndex;
+    int WarningsPerEngine;
+  } Cases[] = {{false, 0}, {true, 1}};
+  SetModes(TSyncMode::smFromMerkez, TSyncMode::smDisabled);
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.DropIndex);
+    LocalServer().ResetSchema();
+    MerkezServer().ResetSchema();
+    test::AddUrunler(FMerkez, 1, 5, "2024-01-01 10:00:00");
+    test::AddUrunler(FLocal, 1, 2, "2024-01-01 10:00:00");
+    if (Case.DropIndex) FMerkez.Execute("ALTER TABLE urunler DROP INDEX ix_urunler_guncelleme_tarihi");
+    FConfigManager.SetState({MakeDateTime(2023, 1, 1), "Basarili"});
+    FLog.Clear();
+    {
+      TSyncEngine Engine(Services());
+      TSyncEngineTestAccess::Pass(Engine);
+      TSyncEngineTestAccess::Pass(Engine);
+    }
+    TSyncEngine Fresh(Services());
+    TSyncEngineTestAccess::Pass(Fresh);
+
+    int Warnings = 0;
+    for (const auto& Line : FLog.Lines()) {
+      if (Line.Message.find(Warning) == std::string::npos) continue;
+      ++Warnings;
+      EXPECT_EQ(Line.Level, TLogLevel::llWarning);
+      EXPECT_EQ(Line.Message.rfind("urunler ", 0), 0u) << Line.Message;
+      EXPECT_NE(Line.Message.find(DbConfigToText(MerkezServer().DbConfig())), std::string::npos) << Line.Message;
+    }
+    EXPECT_EQ(Warnings, 2 * Case.WarningsPerEngine);
+    int Passes = 0;
+    for (const auto& Message : FLog.Messages()) Passes += Message == "--- Sync tamamlandı ---";
+    EXPECT_EQ(Passes, 3);
+    EXPECT_FALSE(FLog.Has("Local tablo bos"));
+    EXPECT_EQ(test::Checksum(FLocal, "urunler"), test::Checksum(FMerkez, "urunler"));
+  }
 }
 
 }  // namespace
