@@ -3,7 +3,6 @@
 #include "ui_main_form.h"
 
 #include <QFont>
-#include <QPalette>
 
 namespace korvel {
 
@@ -27,42 +26,29 @@ QFont FixedFont(int APixelSize) {
   return PanelFont({QStringLiteral("Consolas"), QStringLiteral("Monospace")}, QFont::TypeWriter, APixelSize, false);
 }
 
-void SetBackground(QWidget& AWidget, const QColor& AColour) {
-  QPalette Palette = AWidget.palette();
-  Palette.setColor(QPalette::Window, AColour);
-  AWidget.setPalette(Palette);
-  AWidget.setAutoFillBackground(true);
-}
-
-void SetBold(QWidget& AWidget) {
-  QFont Font = AWidget.font();
-  Font.setBold(true);
-  AWidget.setFont(Font);
-}
-
 }  // namespace
 
 void ApplyPanelLook(QWidget& AWindow, Ui::TMainForm& AUi) {
   AWindow.setFont(UiFont(12));
-  SetBackground(AWindow, QColor(0xF0, 0xF0, 0xF0));
+  SetBackgroundColour(AWindow, QColor(0xF0, 0xF0, 0xF0));
 
-  SetBackground(*AUi.PanelHeader, QColor(0x47, 0x9A, 0x80));
+  SetBackgroundColour(*AUi.PanelHeader, QColor(0x47, 0x9A, 0x80));
   AUi.LabelTitle->setFont(UiFont(24, true));
   SetTextColour(*AUi.LabelTitle, Qt::white);
   AUi.LabelVersion->setFont(UiFont(16));
   SetTextColour(*AUi.LabelVersion, QColor(0xDA, 0xD7, 0xD8));
-  SetBold(*AUi.BtnSave);
+  SetBoldFont(*AUi.BtnSave);
 
   for (QWidget* Group : {AUi.GroupService, AUi.GroupSync, AUi.GroupBackup, AUi.GroupDatabase, AUi.GroupManual,
                          AUi.GroupLog})
-    SetBackground(*Group, Qt::white);
+    SetBackgroundColour(*Group, Qt::white);
 
   SetTextColour(*AUi.LabelServiceStatus, KPanelColour::Grey);
-  SetBold(*AUi.CheckSyncAktif);
-  SetBold(*AUi.LabelSonYedekDeger);
+  SetBoldFont(*AUi.CheckSyncAktif);
+  SetBoldFont(*AUi.LabelSonYedekDeger);
 
-  SetBackground(*AUi.PanelLocalDB, QColor(0xF2, 0xF2, 0xF2));
-  SetBackground(*AUi.PanelMerkezDB, QColor(0xF6, 0xF8, 0xEA));
+  SetBackgroundColour(*AUi.PanelLocalDB, QColor(0xF2, 0xF2, 0xF2));
+  SetBackgroundColour(*AUi.PanelMerkezDB, QColor(0xF6, 0xF8, 0xEA));
   AUi.LabelLocalTitle->setFont(UiFont(15, true));
   SetTextColour(*AUi.LabelLocalTitle, QColor(0x40, 0x6B, 0x44));
   AUi.LabelMerkezTitle->setFont(UiFont(15, true));
@@ -71,10 +57,8 @@ void ApplyPanelLook(QWidget& AWindow, Ui::TMainForm& AUi) {
   SetTextColour(*AUi.LabelMerkezStatus, KPanelColour::Grey);
 
   AUi.MemoLog->setFont(FixedFont(15));
-  QPalette Memo = AUi.MemoLog->palette();
-  Memo.setColor(QPalette::Base, QColor(0xFA, 0xFA, 0xFA));
-  Memo.setColor(QPalette::Text, QColor(0x44, 0x44, 0x44));
-  AUi.MemoLog->setPalette(Memo);
+  SetFieldColour(*AUi.MemoLog, QColor(0xFA, 0xFA, 0xFA));
+  SetTextColour(*AUi.MemoLog, QColor(0x44, 0x44, 0x44));
 }
 
 }  // namespace korvel
