@@ -6,10 +6,12 @@
 #include "config/config_manager.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/file_names.h"
 #include "platform/file_times.h"
 #include "platform/private_temp_file.h"
 #include "platform/process_runner.h"
 #include "platform/shared_files.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -41,7 +43,7 @@ bool EndsWithZip(const std::string& AName) {
 
 void RemoveFile(const std::string& APath) noexcept {
   std::error_code Ec;
-  fs::remove(APath, Ec);
+  fs::remove(PathFromUtf8(APath), Ec);
 }
 
 void ReplaceAll(std::string& AText, const std::string& AWhat, const std::string& AWith) {
@@ -76,7 +78,7 @@ void TBackupEngine::Log(const std::string& AMessage) noexcept {
   try {
     const std::string Line = FormatDateTime(Now()) + " | " + AMessage + "\r\n";
     std::lock_guard Guard(FLogLock);
-    CreateSharedFolders(fs::path(FLogPath).parent_path().string());
+    CreateSharedFolders(Utf8FromPath(PathFromUtf8(FLogPath).parent_path()));
     const TFileHandle File = OpenSharedFileForAppend(FLogPath);
     if (File) std::fwrite(Line.data(), 1, Line.size(), File.get());
   } catch (...) {
@@ -87,7 +89,7 @@ void TBackupEngine::Log(const std::string& AMessage) noexcept {
 std::string TBackupEngine::FindMySQLDump(const std::vector<std::string>& ACandidates) {
   for (const std::string& Candidate : ACandidates) {
     std::error_code Ec;
-    if (fs::exists(Candidate, Ec)) {
+    if (fs::exists(PathFromUtf8(Candidate), Ec)) {
       Log("[INF] mysqldump bulundu: " + Candidate);
       return Candidate;
     }
@@ -176,40 +178,40 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
     return false;
   }
   std::error_code Ec;
-  if (fs::exists(AFileName, Ec)) return true;
+  if (fs::exists(PathFromUtf8(AFileName), Ec)) return true;
   Log("[ERR] mysqldump çalıştı ama dosya oluşmadı: " + AFileName);
   return false;
 }
 
 bool TBackupEngine::CompressToZip(const std::string& ASqlFile, const std::string& AZipFile) {
   std::error_code Ec;
-  if (!fs::exists(ASqlFile, Ec)) return false;
+  if (!fs::exists(PathFromUtf8(ASqlFile), Ec)) return false;
   // An archive of an earlier run in the same minute stays whole until the new one replaces it.
-  const bool HadArchive = fs::exists(AZipFile, Ec);
+  const bool HadArchive = fs::exists(PathFromUtf8(AZipFile), Ec);
   try {
-    WriteSingleEntryZip(ASqlFile, fs::path(ASqlFile).filename().string(), AZipFile);
-    if (!fs::exists(AZipFile)) return false;
+    WriteSingleEntryZip(ASqlFile, Utf8FromPath(PathFromUtf8(ASqlFile).filename()), AZipFile);
+    if (!fs::exists(PathFromUtf8(AZipFile))) return false;
   } catch (const std::exception& E) {
     // The dump stays: it is the backup. A partial archive would count as one for retention.
-    if (!HadArchive && fs::is_regular_file(AZipFile, Ec)) RemoveFile(AZipFile);
+    if (!HadArchive && fs::is_regular_file(PathFromUtf8(AZipFile), Ec)) RemoveFile(AZipFile);
     Log(std::string("[ERR] Zip sıkıştırma hatası: ") + E.what());
     return false;
   }
-  fs::remove(ASqlFile, Ec);  // a dump left behind does no harm
+  fs::remove(PathFromUtf8(ASqlFile), Ec);  // a dump left behind does no harm
   return true;
 }
 
 void TBackupEngine::DeleteOldBackups() {
   try {
     std::error_code Ec;
-    if (FSettings.Klasor.empty() || !fs::is_directory(FSettings.Klasor, Ec)) return;
+    if (FSettings.Klasor.empty() || !fs::is_directory(PathFromUtf8(FSettings.Klasor), Ec)) return;
     // A negative retention from a hand-edited file would delete the archive just made: treat it as 0.
     const int KeepDays = std::max(FSettings.SaklaSure, 0);
     const TDateTime Threshold = TDateTime(DateOf(Now()) - std::chrono::days(KeepDays));
-    for (const fs::directory_entry& Entry : fs::directory_iterator(FSettings.Klasor)) {
-      const std::string Name = Entry.path().filename().string();
+    for (const fs::directory_entry& Entry : fs::directory_iterator(PathFromUtf8(FSettings.Klasor))) {
+      const std::string Name = Utf8FromPath(Entry.path().filename());
       if (!EndsWithZip(Name) || !Entry.is_regular_file()) continue;
-      if (FileCreationTime(Entry.path().string()) < Threshold) {
+      if (FileCreationTime(Utf8FromPath(Entry.path())) < Threshold) {
         fs::remove(Entry.path());
         Log("[INF] Eski yedek silindi: " + Name);
       }
@@ -221,24 +223,24 @@ void TBackupEngine::DeleteOldBackups() {
 
 bool TBackupEngine::RunBackup() {
   // A name with a path separator would put the files outside the backup folder.
-  if (FDbName.find('/') != std::string::npos || FDbName.find('\0') != std::string::npos) {
+  if (!IsPlainFileName(FDbName)) {
     Log("[ERR] Geçersiz veritabanı adı: " + FDbName);
     return false;
   }
 
-  TFileLock Lock((fs::path(FSettings.Klasor) / KLockFileName).string());
+  TFileLock Lock(Utf8FromPath(PathFromUtf8(FSettings.Klasor) / KLockFileName));
   if (!Lock.TryLock()) {
     Log("[ERR] Bu klasörde başka bir yedekleme sürüyor: " + FSettings.Klasor);
     return false;
   }
 
   const std::string Stamp = FormatFileStamp(Now());
-  const fs::path Folder(FSettings.Klasor);
-  const std::string SqlFile = (Folder / (FDbName + "_" + Stamp + ".sql")).string();
-  const std::string ZipFile = (Folder / (FDbName + "_" + Stamp + ".zip")).string();
+  const fs::path Folder = PathFromUtf8(FSettings.Klasor);
+  const std::string SqlFile = Utf8FromPath(Folder / PathFromUtf8(FDbName + "_" + Stamp + ".sql"));
+  const std::string ZipFile = Utf8FromPath(Folder / PathFromUtf8(FDbName + "_" + Stamp + ".zip"));
 
   if (!RunMySQLDump(SqlFile) || !CompressToZip(SqlFile, ZipFile)) return false;
-  Log("[OK] Yedek alındı: " + fs::path(ZipFile).filename().string());
+  Log("[OK] Yedek alındı: " + Utf8FromPath(PathFromUtf8(ZipFile).filename()));
   DeleteOldBackups();
   return true;
 }
@@ -251,9 +253,10 @@ bool TBackupEngine::DoBackup(const std::string& AReason) {
     return false;
   }
   std::error_code Ec;
-  if (!fs::is_directory(FSettings.Klasor, Ec)) {
-    fs::create_directories(FSettings.Klasor, Ec);
-    if (!Ec && !fs::is_directory(FSettings.Klasor, Ec) && !Ec) Ec = std::make_error_code(std::errc::not_a_directory);
+  const fs::path Folder = PathFromUtf8(FSettings.Klasor);
+  if (!fs::is_directory(Folder, Ec)) {
+    fs::create_directories(Folder, Ec);
+    if (!Ec && !fs::is_directory(Folder, Ec) && !Ec) Ec = std::make_error_code(std::errc::not_a_directory);
     if (Ec) {
       Log("[ERR] Klasör oluşturulamadı: " + Ec.message());
       return false;

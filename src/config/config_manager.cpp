@@ -4,6 +4,7 @@
 #include "config/state_time.h"
 #include "platform/app_dir.h"
 #include "platform/atomic_file.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -270,7 +271,7 @@ void TConfigManager::ReadSections(const TJson& ADoc, TAppConfig& AConfig) const 
 
 bool TConfigManager::LoadConfig() {
   std::error_code Ec;
-  if (!std::filesystem::exists(FConfigPath, Ec)) {
+  if (!std::filesystem::exists(PathFromUtf8(FConfigPath), Ec)) {
     FConfig = GetDefaultConfig();
     try {
       SaveConfig();
@@ -364,7 +365,7 @@ bool TConfigManager::LoadState() {
   const bool Servis = FVariant == TConfigVariant::cvServis;
   try {
     std::error_code Ec;
-    if (!std::filesystem::exists(FStatePath, Ec)) return Servis;
+    if (!std::filesystem::exists(PathFromUtf8(FStatePath), Ec)) return Servis;
     const auto Doc = ParseJsonText(ReadWholeFile(FStatePath));
     if (!Doc || !Doc->is_object()) return false;
     const TSectionReader R(*Doc);

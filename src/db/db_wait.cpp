@@ -17,7 +17,7 @@ int WaitHook(my_socket ASocket, my_bool AIsRead, int ATimeoutMs) {
   const TDbWaitRule* Rule = GCurrentRule;
   int Timeout = ATimeoutMs > 0 ? ATimeoutMs : -1;
   if (Rule && Rule->LimitMs >= 0 && (Timeout < 0 || Timeout > Rule->LimitMs)) Timeout = Rule->LimitMs;
-  switch (WaitForSocket(int(ASocket), AIsRead != 0, Timeout, Rule ? Rule->Cancel : nullptr)) {
+  switch (WaitForSocket(std::intptr_t(ASocket), AIsRead != 0, Timeout, Rule ? Rule->Cancel : nullptr)) {
     case TSocketWaitResult::swReady:
       return 1;
     case TSocketWaitResult::swTimedOut:

@@ -3,6 +3,7 @@
 #include "config/config_manager.h"
 #include "platform/clock.h"
 #include "platform/shared_files.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 TLogger::TLogger() : TLogger(GetAppDir() + "logs/sync.log") {}
 
 TLogger::TLogger(std::string ALogPath) : FLogPath(std::move(ALogPath)) {
-  CreateSharedFolders(fs::path(FLogPath).parent_path().string());  // failures show up as dropped lines
+  CreateSharedFolders(Utf8FromPath(PathFromUtf8(FLogPath).parent_path()));  // failures show up as dropped lines
 }
 
 const char* TLogger::LevelToStr(TLogLevel ALevel) {
@@ -51,8 +52,8 @@ void TLogger::Log(const std::string& AMessage, TLogLevel ALevel) noexcept {
 void TLogger::WriteLine(const std::string& ALine) {
   try {
     std::error_code Ec;
-    const auto Size = fs::file_size(FLogPath, Ec);
-    if (!Ec && std::int64_t(Size) > FMaxFileSize) fs::remove(FLogPath, Ec);
+    const auto Size = fs::file_size(PathFromUtf8(FLogPath), Ec);
+    if (!Ec && std::int64_t(Size) > FMaxFileSize) fs::remove(PathFromUtf8(FLogPath), Ec);
 
     // Open, append, close for every line, so other programs may read or remove the file in between.
     const TFileHandle File = OpenSharedFileForAppend(FLogPath);

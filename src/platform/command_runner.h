@@ -15,6 +15,7 @@ struct TCommandResult {
   std::string ErrorOutput; // what it wrote to standard error
   bool TimedOut = false;   // still running at the time limit, then ended
   std::string StartError;  // why it could not be started
+  bool ElevationRefused = false;  // not started: the rights prompt was declined (runners that ask for rights)
 };
 
 class TCommandRunner {

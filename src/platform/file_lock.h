@@ -1,6 +1,7 @@
 #pragma once
 // An advisory whole-file lock shared by all processes of this machine that use the same lock file.
 
+#include <cstdint>
 #include <string>
 
 namespace korvel {
@@ -19,7 +20,7 @@ class TFileLock {
   bool Locked() const { return FLocked; }
 
  private:
-  int FHandle = -1;
+  std::intptr_t FHandle = -1;  // a file descriptor, or a Windows handle
   bool FLocked = false;
 };
 

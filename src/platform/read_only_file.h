@@ -31,7 +31,7 @@ class TReadOnlyFile {
   std::size_t ReadAt(std::uint64_t AOffset, char* ABuffer, std::size_t ASize) const;
 
  private:
-  int FFd = -1;
+  std::intptr_t FHandle = -1;  // a file descriptor, or a Windows handle
   TFileIdentity FIdentity;
 };
 

@@ -23,11 +23,11 @@ class TCancelSignal {
   // How long a wait may still go on: zero or less once the grace after the raise is spent;
   // a negative count for "not raised".
   std::chrono::milliseconds GraceLeft() const noexcept;
-  // What a wait watches: readable once raised.
-  int Handle() const noexcept { return FHandle; }
+  // What a wait watches: readable once raised (a descriptor, or a Windows socket).
+  std::intptr_t Handle() const noexcept { return FHandle; }
 
  private:
-  int FHandle = -1;
+  std::intptr_t FHandle = -1;
   std::chrono::milliseconds FGrace;
   std::atomic<std::int64_t> FDeadline{0};  // steady clock, in ms; set before FRaised
   std::atomic<bool> FRaised{false};
@@ -42,6 +42,6 @@ enum class TSocketWaitResult : std::uint8_t {
 
 // Waits until ASocket is ready, ATimeoutMs milliseconds have passed (negative: no limit) or ACancel
 // (optional) ends the wait.
-TSocketWaitResult WaitForSocket(int ASocket, bool AForRead, int ATimeoutMs, const TCancelSignal* ACancel) noexcept;
+TSocketWaitResult WaitForSocket(std::intptr_t ASocket, bool AForRead, int ATimeoutMs, const TCancelSignal* ACancel) noexcept;
 
 }  // namespace korvel

@@ -1,7 +1,8 @@
 #pragma once
-// Turns the operating system's stop and shutdown requests (on Linux SIGTERM and SIGINT) into
-// calls on one thread, outside any signal handler.
+// Turns the operating system's stop and shutdown requests (on Linux SIGTERM and SIGINT; on Windows
+// Ctrl-C, Ctrl-Break and the console closing) into calls on one thread, outside any signal handler.
 
+#include <cstdint>
 #include <functional>
 
 namespace korvel {
@@ -22,8 +23,8 @@ class TStopSignals {
   void Finish() noexcept;
 
  private:
-  int FSignalFd = -1;
-  int FWakeFd = -1;
+  std::intptr_t FRequests = -1;  // a descriptor, or a Windows handle
+  std::intptr_t FWake = -1;
 };
 
 }  // namespace korvel

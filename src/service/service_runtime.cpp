@@ -1,13 +1,12 @@
 #include "service/service_runtime.h"
 
-#include "platform/stop_signals.h"
+#include "platform/service_dispatcher.h"
 #include "service/service_worker.h"
 
 #include <cstdio>
 #include <chrono>
 #include <exception>
 #include <system_error>
-#include <thread>
 
 namespace korvel {
 
@@ -133,30 +132,14 @@ void TServiceRuntime::ServiceMain() {
 }
 
 int RunServiceDispatcher() {
-  // Before any other thread exists, so that no thread ever takes a stop signal itself.
-  std::unique_ptr<TStopSignals> Signals;
-  std::unique_ptr<TServiceHost> Host;
   try {
-    Signals = std::make_unique<TStopSignals>();
-    Host = CreateSystemServiceHost();
+    return RunSystemServiceDispatcher("KorvelServis", [](TServiceHost& AHost) {
+      return std::make_unique<TServiceRuntime>(AHost);
+    });
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "KorvelServis: servis baslatilamadi: %s\n", Error.what());
     return 1;
   }
-
-  TServiceRuntime Runtime(*Host);
-  std::thread ServiceThread([&] {
-    Runtime.ServiceMain();
-    Signals->Finish();
-  });
-  try {
-    Signals->Serve([&] { Runtime.ServiceCtrlHandler(KServiceControlStop); });
-  } catch (const std::exception&) {
-    // Without the signal path the service can no longer be asked to stop: stop it now.
-    Runtime.ServiceCtrlHandler(KServiceControlStop);
-  }
-  ServiceThread.join();
-  return 0;
 }
 
 }  // namespace korvel

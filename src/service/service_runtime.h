@@ -2,6 +2,7 @@
 // The service's life as its service manager sees it: the status it reports, the controls it
 // answers and its main function.
 
+#include "platform/service_dispatcher.h"
 #include "platform/service_host.h"
 #include "platform/service_status.h"
 #include "platform/manual_reset_event.h"
@@ -13,7 +14,7 @@
 
 namespace korvel {
 
-class TServiceRuntime {
+class TServiceRuntime final : public TServiceProgram {
  public:
   // The worker's engine works with AServices.
   explicit TServiceRuntime(TServiceHost& AHost, TSyncEngineServices AServices = ProcessServices());
@@ -24,9 +25,9 @@ class TServiceRuntime {
   // Stop and shutdown: report stop pending and set the stop event. Interrogate: report again.
   // A stop that comes while no control is accepted (before the first report, or start pending)
   // is kept and answered as soon as the service reports running, so an early request is never lost.
-  void ServiceCtrlHandler(std::uint32_t AControl);
+  void ServiceCtrlHandler(std::uint32_t AControl) override;
   // Reports start pending, runs the worker until the stop event is set, reports stopped.
-  void ServiceMain();
+  void ServiceMain() override;
 
   TServiceStatus Status() const;
 
@@ -43,8 +44,9 @@ class TServiceRuntime {
   std::shared_ptr<TManualResetEvent> FStopEvent;
 };
 
-// Runs the service on the calling (main) thread until it has stopped: the stop and shutdown
-// requests of the operating system become ServiceCtrlHandler(stop). Returns the exit code.
+// Runs the service "KorvelServis" on the calling (main) thread until it has stopped: the service
+// manager's stop and shutdown controls, and the system's stop requests in a run by hand, reach
+// ServiceCtrlHandler. Returns the exit code.
 int RunServiceDispatcher();
 
 }  // namespace korvel

@@ -27,18 +27,18 @@ TFileLock::TFileLock(const std::string& APath) {
   FHandle = ::open(APath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, KLockFileMode);
   if (FHandle < 0) ThrowErrno(APath);
   struct stat Info {};
-  if (::fstat(FHandle, &Info) == 0 && Info.st_uid == ::geteuid() && (Info.st_mode & 07777) != KLockFileMode)
-    (void)::fchmod(FHandle, KLockFileMode);  // ours: mend what the umask or an older version left
+  if (::fstat(int(FHandle), &Info) == 0 && Info.st_uid == ::geteuid() && (Info.st_mode & 07777) != KLockFileMode)
+    (void)::fchmod(int(FHandle), KLockFileMode);  // ours: mend what the umask or an older version left
 }
 
 TFileLock::~TFileLock() {
-  if (FHandle >= 0) ::close(FHandle);  // closing drops the lock
+  if (FHandle >= 0) ::close(int(FHandle));  // closing drops the lock
 }
 
 bool TFileLock::TryLock() {
   if (FLocked) return true;
   for (;;) {
-    if (::flock(FHandle, LOCK_EX | LOCK_NB) == 0) return FLocked = true;
+    if (::flock(int(FHandle), LOCK_EX | LOCK_NB) == 0) return FLocked = true;
     if (errno == EWOULDBLOCK) return false;
     if (errno != EINTR) ThrowErrno("flock");
   }

@@ -18,29 +18,30 @@ namespace {
 }  // namespace
 
 TReadOnlyFile::TReadOnlyFile(const std::string& APath) {
-  FFd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (FFd < 0) ThrowErrno(APath);
+  const int Fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) ThrowErrno(APath);
   struct stat Info {};
-  const int Error = ::fstat(FFd, &Info) != 0 ? errno : S_ISREG(Info.st_mode) ? 0 : EISDIR;
+  const int Error = ::fstat(Fd, &Info) != 0 ? errno : S_ISREG(Info.st_mode) ? 0 : EISDIR;
   if (Error != 0) {
-    ::close(FFd);
+    ::close(Fd);
     throw std::system_error(Error, std::generic_category(), APath);
   }
+  FHandle = Fd;
   FIdentity = {std::uint64_t(Info.st_dev), std::uint64_t(Info.st_ino)};
 }
 
-TReadOnlyFile::~TReadOnlyFile() { ::close(FFd); }
+TReadOnlyFile::~TReadOnlyFile() { ::close(int(FHandle)); }
 
 std::uint64_t TReadOnlyFile::Size() const {
   struct stat Info {};
-  if (::fstat(FFd, &Info) != 0) ThrowErrno("fstat");
+  if (::fstat(int(FHandle), &Info) != 0) ThrowErrno("fstat");
   return std::uint64_t(Info.st_size);
 }
 
 std::size_t TReadOnlyFile::ReadAt(std::uint64_t AOffset, char* ABuffer, std::size_t ASize) const {
   std::size_t Done = 0;
   while (Done < ASize) {
-    const ssize_t Read = ::pread(FFd, ABuffer + Done, ASize - Done, off_t(AOffset + Done));
+    const ssize_t Read = ::pread(int(FHandle), ABuffer + Done, ASize - Done, off_t(AOffset + Done));
     if (Read < 0) {
       if (errno == EINTR) continue;
       ThrowErrno("pread");

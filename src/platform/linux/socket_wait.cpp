@@ -26,7 +26,7 @@ TCancelSignal::TCancelSignal(milliseconds AGrace)
   if (FHandle < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
-TCancelSignal::~TCancelSignal() { ::close(FHandle); }
+TCancelSignal::~TCancelSignal() { ::close(int(FHandle)); }
 
 void TCancelSignal::Raise() noexcept {
   if (FRaised.load()) return;
@@ -34,7 +34,7 @@ void TCancelSignal::Raise() noexcept {
   if (FRaised.exchange(true)) return;
   // Never read back: the handle stays readable, so every poll that watches it returns at once.
   const std::uint64_t One = 1;
-  [[maybe_unused]] const ssize_t Written = ::write(FHandle, &One, sizeof One);
+  [[maybe_unused]] const ssize_t Written = ::write(int(FHandle), &One, sizeof One);
 }
 
 milliseconds TCancelSignal::GraceLeft() const noexcept {
@@ -42,9 +42,9 @@ milliseconds TCancelSignal::GraceLeft() const noexcept {
   return milliseconds(std::max<std::int64_t>(FDeadline.load() - NowMs(), 0));
 }
 
-TSocketWaitResult WaitForSocket(int ASocket, bool AForRead, int ATimeoutMs, const TCancelSignal* ACancel) noexcept {
+TSocketWaitResult WaitForSocket(std::intptr_t ASocket, bool AForRead, int ATimeoutMs, const TCancelSignal* ACancel) noexcept {
   const std::int64_t Deadline = ATimeoutMs < 0 ? -1 : NowMs() + ATimeoutMs;
-  pollfd Fds[2] = {{ASocket, short(AForRead ? POLLIN : POLLOUT), 0}, {ACancel ? ACancel->Handle() : -1, POLLIN, 0}};
+  pollfd Fds[2] = {{int(ASocket), short(AForRead ? POLLIN : POLLOUT), 0}, {ACancel ? int(ACancel->Handle()) : -1, POLLIN, 0}};
   for (;;) {
     int Remaining = Deadline < 0 ? -1 : int(std::max<std::int64_t>(Deadline - NowMs(), 0));
     bool GraceBound = false;

@@ -38,25 +38,25 @@ TStopSignals::TStopSignals() {
   if (!SignalFd) ThrowErrno("signalfd");
   TUniqueFd WakeFd(eventfd(0, EFD_CLOEXEC));
   if (!WakeFd) ThrowErrno("eventfd");
-  FSignalFd = SignalFd.Release();
-  FWakeFd = WakeFd.Release();
+  FRequests = SignalFd.Release();
+  FWake = WakeFd.Release();
 }
 
 TStopSignals::~TStopSignals() {
-  close(FWakeFd);
-  close(FSignalFd);
+  close(int(FWake));
+  close(int(FRequests));
 }
 
 void TStopSignals::Serve(const std::function<void()>& AOnStop) {
   for (;;) {
-    pollfd Fds[2] = {{FSignalFd, POLLIN, 0}, {FWakeFd, POLLIN, 0}};
+    pollfd Fds[2] = {{int(FRequests), POLLIN, 0}, {int(FWake), POLLIN, 0}};
     if (poll(Fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       ThrowErrno("poll");
     }
     if (Fds[0].revents & POLLIN) {
       signalfd_siginfo Info{};
-      if (read(FSignalFd, &Info, sizeof Info) == ssize_t(sizeof Info)) AOnStop();
+      if (read(int(FRequests), &Info, sizeof Info) == ssize_t(sizeof Info)) AOnStop();
     }
     if (Fds[1].revents & POLLIN) return;
   }
@@ -64,7 +64,7 @@ void TStopSignals::Serve(const std::function<void()>& AOnStop) {
 
 void TStopSignals::Finish() noexcept {
   const std::uint64_t One = 1;
-  [[maybe_unused]] const ssize_t Written = write(FWakeFd, &One, sizeof One);
+  [[maybe_unused]] const ssize_t Written = write(int(FWake), &One, sizeof One);
 }
 
 }  // namespace korvel

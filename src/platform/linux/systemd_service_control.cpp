@@ -1,6 +1,7 @@
 #include "platform/linux/systemd_service_control.h"
 
 #include "platform/atomic_file.h"
+#include "platform/tool_message.h"
 
 #include <unistd.h>
 
@@ -20,30 +21,6 @@ constexpr std::chrono::milliseconds KQueryTimeLimit{std::chrono::seconds(15)};
 // pkexec's own exit codes: the prompt was dismissed; the user is not authorised (or pkexec failed).
 constexpr int KPkexecDismissed = 126;
 constexpr int KPkexecNotAuthorised = 127;
-// Lines of a failed tool's output kept in the message.
-constexpr int KMessageLines = 5;
-
-std::string Trim(const std::string& AText) {
-  const auto First = AText.find_first_not_of(" \t\r\n");
-  if (First == std::string::npos) return {};
-  const auto Last = AText.find_last_not_of(" \t\r\n");
-  return AText.substr(First, Last - First + 1);
-}
-
-// The first lines of what a failed tool printed, on one line.
-std::string ToolMessage(const TCommandResult& AResult) {
-  const std::string Text = Trim(AResult.ErrorOutput.empty() ? AResult.Output : AResult.ErrorOutput);
-  std::string Message;
-  int Lines = 0;
-  for (std::size_t Start = 0; Start < Text.size() && Lines < KMessageLines; ++Lines) {
-    std::size_t End = Text.find('\n', Start);
-    if (End == std::string::npos) End = Text.size();
-    const std::string Line = Trim(Text.substr(Start, End - Start));
-    if (!Line.empty()) Message += (Message.empty() ? "" : " / ") + Line;
-    Start = End + 1;
-  }
-  return Message;
-}
 
 // "Key=Value" lines of systemctl show.
 std::map<std::string, std::string> ShowProperties(const std::string& AOutput) {
@@ -54,7 +31,7 @@ std::map<std::string, std::string> ShowProperties(const std::string& AOutput) {
     if (End == std::string::npos) End = AOutput.size();
     const std::string Line = AOutput.substr(Start, End - Start);
     const auto Equals = Line.find('=');
-    if (Equals != std::string::npos) Properties[Line.substr(0, Equals)] = Trim(Line.substr(Equals + 1));
+    if (Equals != std::string::npos) Properties[Line.substr(0, Equals)] = TrimBlanks(Line.substr(Equals + 1));
     Start = End + 1;
   }
   return Properties;

@@ -1,31 +1,12 @@
 #include "platform/command_runner.h"
 #include "platform/process_runner.h"
+#include "platform/program_search.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <exception>
-#include <string_view>
 
 namespace korvel {
 
 namespace {
-
-// The full path of AProgram: as given when it names a path, else the first executable on PATH.
-std::string FindOnPath(const std::string& AProgram) {
-  if (AProgram.find('/') != std::string::npos) return AProgram;
-  const char* Path = std::getenv("PATH");
-  std::string_view Folders = Path && *Path ? Path : "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-  while (!Folders.empty()) {
-    const auto Colon = Folders.find(':');
-    std::string Folder(Folders.substr(0, Colon));
-    Folders = Colon == std::string_view::npos ? std::string_view() : Folders.substr(Colon + 1);
-    if (Folder.empty()) continue;  // an empty entry would mean the working folder: never
-    const std::string Candidate = Folder + "/" + AProgram;
-    if (access(Candidate.c_str(), X_OK) == 0) return Candidate;
-  }
-  return AProgram;
-}
 
 class TSystemCommandRunner final : public TCommandRunner {
  public:
@@ -35,7 +16,7 @@ class TSystemCommandRunner final : public TCommandRunner {
     try {
       TProcessOptions Options;
       Options.Args = AArgs;
-      if (!Options.Args.empty()) Options.Args[0] = FindOnPath(Options.Args[0]);
+      if (!Options.Args.empty()) Options.Args[0] = FindProgramOnPath(Options.Args[0]);
       Options.TimeLimitMs = ATimeLimit.count();
       Options.CaptureStdOut = true;
       Options.CaptureStdErr = true;
