@@ -1,0 +1,131 @@
+#include "platform/atomic_file.h"
+
+#include "platform/windows/win32.h"
+
+#include <aclapi.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+namespace korvel {
+
+namespace {
+
+using win32::TUniqueHandle;
+
+// Removes the temporary file unless the replace took it over.
+class TTempFile {
+ public:
+  TTempFile(const std::wstring& ATarget, SECURITY_ATTRIBUTES* ASecurity) {
+    static const wchar_t KLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device Random;
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+      std::wstring Name = ATarget + L".";
+      for (int I = 0; I < 6; ++I) Name += KLetters[Random() % 36];
+      FHandle.Reset(::CreateFileW(Name.c_str(), GENERIC_WRITE, 0, ASecurity, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (FHandle) {
+        FPath = Name;
+        return;
+      }
+      if (::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    win32::ThrowLastError("cannot create a file beside " + win32::Utf8(ATarget));
+  }
+  ~TTempFile() {
+    FHandle.Reset();
+    if (!FCommitted) ::DeleteFileW(FPath.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  HANDLE Handle() const { return FHandle.Get(); }
+  const std::wstring& Path() const { return FPath; }
+  void Close() { FHandle.Reset(); }
+  void Committed() { FCommitted = true; }
+
+ private:
+  TUniqueHandle FHandle;
+  std::wstring FPath;
+  bool FCommitted = false;
+};
+
+// The access list of an existing file, for a file that is to take its place.
+class TCopiedSecurity {
+ public:
+  explicit TCopiedSecurity(const std::wstring& APath) {
+    const DWORD Error = ::GetNamedSecurityInfoW(APath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                                nullptr, nullptr, nullptr, &FDescriptor);
+    if (Error != ERROR_SUCCESS) win32::ThrowError(Error, "cannot read the access list of " + win32::Utf8(APath));
+    FAttributes.nLength = sizeof FAttributes;
+    FAttributes.lpSecurityDescriptor = FDescriptor;
+  }
+  ~TCopiedSecurity() { ::LocalFree(FDescriptor); }
+  TCopiedSecurity(const TCopiedSecurity&) = delete;
+  TCopiedSecurity& operator=(const TCopiedSecurity&) = delete;
+  SECURITY_ATTRIBUTES* Attributes() { return &FAttributes; }
+
+ private:
+  PSECURITY_DESCRIPTOR FDescriptor = nullptr;
+  SECURITY_ATTRIBUTES FAttributes{};
+};
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode) {
+  const std::wstring Path = win32::Wide(APath);
+  const bool Exists = ::GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  // An existing file keeps its access list: the new text is written under a copy of it from the
+  // start. A new file that only its owner may read gets a private list; any other new file takes
+  // the folder's, as a file made there by hand would.
+  std::optional<TCopiedSecurity> Copied;
+  std::optional<win32::TPrivateSecurity> Private;
+  SECURITY_ATTRIBUTES* Security = nullptr;
+  if (Exists) {
+    Copied.emplace(Path);
+    Security = Copied->Attributes();
+  } else if ((ANewFileMode & 077) == 0) {
+    Private.emplace();
+    Security = Private->Attributes();
+  }
+
+  TTempFile Temp(Path, Security);
+  const char* Data = AContent.data();
+  std::size_t Left = AContent.size();
+  while (Left > 0) {
+    DWORD Written = 0;
+    const DWORD Chunk = DWORD(std::min<std::size_t>(Left, 1 << 20));
+    if (!::WriteFile(Temp.Handle(), Data, Chunk, &Written, nullptr)) win32::ThrowLastError("cannot write " + APath);
+    Data += Written;
+    Left -= Written;
+  }
+  if (!::FlushFileBuffers(Temp.Handle())) win32::ThrowLastError("cannot write " + APath);
+  Temp.Close();
+  // ReplaceFile also keeps the old file's attributes and creation time.
+  if (Exists && ::ReplaceFileW(Path.c_str(), Temp.Path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                               nullptr)) {
+    Temp.Committed();
+    return;
+  }
+  if (!::MoveFileExW(Temp.Path().c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    win32::ThrowLastError("cannot replace " + APath);
+  Temp.Committed();
+}
+
+std::string ReadWholeFile(const std::string& APath) {
+  const TUniqueHandle File(::CreateFileW(win32::Wide(APath).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!File) win32::ThrowLastError("cannot read " + APath);
+  std::string Text;
+  char Buffer[65536];
+  for (;;) {
+    DWORD Got = 0;
+    if (!::ReadFile(File.Get(), Buffer, sizeof Buffer, &Got, nullptr)) win32::ThrowLastError("cannot read " + APath);
+    if (Got == 0) break;
+    Text.append(Buffer, Got);
+  }
+  return Text;
+}
+
+}  // namespace korvel

@@ -1,0 +1,56 @@
+#include "platform/read_only_file.h"
+
+#include "platform/windows/win32.h"
+
+#include <algorithm>
+
+namespace korvel {
+
+namespace {
+
+HANDLE AsHandle(std::intptr_t AHandle) { return reinterpret_cast<HANDLE>(AHandle); }
+
+}  // namespace
+
+TReadOnlyFile::TReadOnlyFile(const std::string& APath) {
+  // Shared for writing and deleting: the program that keeps the file may go on appending to it,
+  // rotate it or remove it while it is open here.
+  win32::TUniqueHandle File(::CreateFileW(win32::Wide(APath).c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!File) win32::ThrowLastError(APath);
+  BY_HANDLE_FILE_INFORMATION Info{};
+  if (!::GetFileInformationByHandle(File.Get(), &Info)) win32::ThrowLastError(APath);
+  if (Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) win32::ThrowError(ERROR_DIRECTORY, APath);
+  FIdentity = {Info.dwVolumeSerialNumber, (std::uint64_t(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
+  FHandle = reinterpret_cast<std::intptr_t>(File.Release());
+}
+
+TReadOnlyFile::~TReadOnlyFile() { ::CloseHandle(AsHandle(FHandle)); }
+
+std::uint64_t TReadOnlyFile::Size() const {
+  LARGE_INTEGER Size{};
+  if (!::GetFileSizeEx(AsHandle(FHandle), &Size)) win32::ThrowLastError("GetFileSizeEx");
+  return std::uint64_t(Size.QuadPart);
+}
+
+std::size_t TReadOnlyFile::ReadAt(std::uint64_t AOffset, char* ABuffer, std::size_t ASize) const {
+  std::size_t Done = 0;
+  while (Done < ASize) {
+    const std::uint64_t At = AOffset + Done;
+    OVERLAPPED Where{};
+    Where.Offset = DWORD(At);
+    Where.OffsetHigh = DWORD(At >> 32);
+    DWORD Read = 0;
+    const DWORD Chunk = DWORD(std::min<std::size_t>(ASize - Done, 1 << 30));
+    if (!::ReadFile(AsHandle(FHandle), ABuffer + Done, Chunk, &Read, &Where)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      win32::ThrowLastError("ReadFile");
+    }
+    if (Read == 0) break;
+    Done += Read;
+  }
+  return Done;
+}
+
+}  // namespace korvel

@@ -1,0 +1,14 @@
+#include "platform/clock.h"
+
+#include "platform/windows/win32.h"
+
+namespace korvel {
+
+TDateTime TSystemClock::Now() const {
+  SYSTEMTIME Local{};
+  ::GetLocalTime(&Local);
+  return MakeDateTime(Local.wYear, Local.wMonth, Local.wDay, Local.wHour, Local.wMinute,
+                      Local.wSecond > 59 ? 59 : Local.wSecond, Local.wMilliseconds);
+}
+
+}  // namespace korvel

@@ -1,0 +1,140 @@
+#include "platform/windows/win32.h"
+
+#include <sddl.h>
+
+#include <vector>
+
+namespace korvel::win32 {
+
+namespace {
+
+class TWin32Category final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "win32"; }
+  std::string message(int ACode) const override { return ErrorMessage(DWORD(ACode)); }
+};
+
+}  // namespace
+
+std::wstring Wide(std::string_view AUtf8) {
+  if (AUtf8.empty()) return {};
+  const int Size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, AUtf8.data(), int(AUtf8.size()), nullptr, 0);
+  if (Size <= 0) ThrowLastError("not UTF-8: " + std::string(AUtf8));
+  std::wstring Text(std::size_t(Size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, AUtf8.data(), int(AUtf8.size()), Text.data(), Size);
+  return Text;
+}
+
+std::string Utf8(std::wstring_view AWide) {
+  if (AWide.empty()) return {};
+  const int Size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, AWide.data(), int(AWide.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  if (Size <= 0) ThrowLastError("not UTF-16");
+  std::string Text(std::size_t(Size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, AWide.data(), int(AWide.size()), Text.data(), Size, nullptr,
+                        nullptr);
+  return Text;
+}
+
+std::string ErrorMessage(DWORD ACode) {
+  wchar_t* Buffer = nullptr;
+  const DWORD Length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ACode, 0,
+      reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
+  std::wstring Text = Length > 0 && Buffer ? std::wstring(Buffer, Length) : std::wstring();
+  if (Buffer) ::LocalFree(Buffer);
+  for (wchar_t& C : Text)
+    if (C == L'\r' || C == L'\n') C = L' ';
+  while (!Text.empty() && (Text.back() == L' ' || Text.back() == L'.')) Text.pop_back();
+  if (Text.empty()) return "Windows hata kodu " + std::to_string(ACode);
+  try {
+    return Utf8(Text);
+  } catch (...) {
+    return "Windows hata kodu " + std::to_string(ACode);
+  }
+}
+
+const std::error_category& Win32Category() {
+  static const TWin32Category Category;
+  return Category;
+}
+
+void ThrowError(DWORD ACode, const std::string& AWhat) {
+  throw std::system_error(int(ACode), Win32Category(), AWhat);
+}
+
+void ThrowLastError(const std::string& AWhat) { ThrowError(::GetLastError(), AWhat); }
+
+std::wstring FolderOf(const std::wstring& APath) {
+  const std::size_t Separator = APath.find_last_of(L"\\/");
+  if (Separator == std::wstring::npos) return L".";
+  if (Separator == 0 || (Separator == 2 && APath[1] == L':')) return APath.substr(0, Separator + 1);
+  return APath.substr(0, Separator);
+}
+
+namespace {
+
+void AppendQuoted(std::wstring& ALine, const std::wstring& AArg) {
+  if (!AArg.empty() && AArg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    ALine += AArg;
+    return;
+  }
+  ALine += L'"';
+  std::size_t Backslashes = 0;
+  for (const wchar_t C : AArg) {
+    if (C == L'\\') {
+      ++Backslashes;
+      continue;
+    }
+    // Backslashes count only before a quote: then each is doubled and the quote escaped.
+    ALine.append(C == L'"' ? Backslashes * 2 + 1 : Backslashes, L'\\');
+    Backslashes = 0;
+    ALine += C;
+  }
+  ALine.append(Backslashes * 2, L'\\');  // before the closing quote
+  ALine += L'"';
+}
+
+}  // namespace
+
+std::wstring CommandLine(const std::vector<std::string>& AArgs, std::size_t AFirst) {
+  std::wstring Line;
+  for (std::size_t I = AFirst; I < AArgs.size(); ++I) {
+    if (I > AFirst) Line += L' ';
+    AppendQuoted(Line, Wide(AArgs[I]));
+  }
+  return Line;
+}
+
+std::wstring CurrentUserSid() {
+  HANDLE Token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &Token)) ThrowLastError("OpenProcessToken");
+  const TUniqueHandle TokenOwner(Token);
+  DWORD Size = 0;
+  ::GetTokenInformation(Token, TokenUser, nullptr, 0, &Size);
+  std::vector<unsigned char> Buffer(Size ? Size : sizeof(TOKEN_USER));
+  if (!::GetTokenInformation(Token, TokenUser, Buffer.data(), DWORD(Buffer.size()), &Size))
+    ThrowLastError("GetTokenInformation");
+  wchar_t* Text = nullptr;
+  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, &Text))
+    ThrowLastError("ConvertSidToStringSid");
+  std::wstring Sid(Text);
+  ::LocalFree(Text);
+  return Sid;
+}
+
+TPrivateSecurity::TPrivateSecurity() {
+  // Protected: nothing is inherited from the folder, whatever it grants.
+  const std::wstring Sddl = L"D:P(A;;FA;;;" + CurrentUserSid() + L")(A;;FA;;;SY)(A;;FA;;;BA)";
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl.c_str(), SDDL_REVISION_1, &FDescriptor, nullptr))
+    ThrowLastError("ConvertStringSecurityDescriptorToSecurityDescriptor");
+  FAttributes.nLength = sizeof FAttributes;
+  FAttributes.lpSecurityDescriptor = FDescriptor;
+  FAttributes.bInheritHandle = FALSE;
+}
+
+TPrivateSecurity::~TPrivateSecurity() {
+  if (FDescriptor) ::LocalFree(FDescriptor);
+}
+
+}  // namespace korvel::win32

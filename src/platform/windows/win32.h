@@ -1,0 +1,87 @@
+#pragma once
+// What the Windows backend shares: text at the Win32 boundary (UTF-8 inside, UTF-16 at every
+// call), owned handles and the system's error codes as exceptions.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace korvel::win32 {
+
+// Throws std::system_error for text that is not valid UTF-8 (or UTF-16): a path the program cannot
+// name exactly must not be turned into another one.
+std::wstring Wide(std::string_view AUtf8);
+std::string Utf8(std::wstring_view AWide);
+
+// The system's own text for an error code, on one line, in the user's language.
+std::string ErrorMessage(DWORD ACode);
+// Win32 error codes as std::error_code, with the system's messages.
+const std::error_category& Win32Category();
+[[noreturn]] void ThrowError(DWORD ACode, const std::string& AWhat);
+[[noreturn]] void ThrowLastError(const std::string& AWhat);
+
+// Owner of one kernel handle; both "no handle" values (null and INVALID_HANDLE_VALUE) count as none.
+class TUniqueHandle {
+ public:
+  TUniqueHandle() = default;
+  explicit TUniqueHandle(HANDLE AHandle) : FHandle(AHandle) {}
+  TUniqueHandle(TUniqueHandle&& AOther) noexcept : FHandle(std::exchange(AOther.FHandle, nullptr)) {}
+  TUniqueHandle& operator=(TUniqueHandle&& AOther) noexcept {
+    if (this != &AOther) Reset(std::exchange(AOther.FHandle, nullptr));
+    return *this;
+  }
+  TUniqueHandle(const TUniqueHandle&) = delete;
+  TUniqueHandle& operator=(const TUniqueHandle&) = delete;
+  ~TUniqueHandle() { Reset(); }
+
+  HANDLE Get() const { return FHandle; }
+  bool Valid() const { return FHandle != nullptr && FHandle != INVALID_HANDLE_VALUE; }
+  explicit operator bool() const { return Valid(); }
+  void Reset(HANDLE AHandle = nullptr) {
+    if (Valid()) ::CloseHandle(FHandle);
+    FHandle = AHandle;
+  }
+  HANDLE Release() { return std::exchange(FHandle, nullptr); }
+
+ private:
+  HANDLE FHandle = nullptr;
+};
+
+// The folder part of a path (either separator), or "." when it has none.
+std::wstring FolderOf(const std::wstring& APath);
+
+// A security descriptor that lets only the current user, the system account and the
+// administrators at the file: the Windows form of an owner-only file. The service runs as the
+// system account and the control panel as a desktop user, so both keep their access.
+class TPrivateSecurity {
+ public:
+  TPrivateSecurity();
+  ~TPrivateSecurity();
+  TPrivateSecurity(const TPrivateSecurity&) = delete;
+  TPrivateSecurity& operator=(const TPrivateSecurity&) = delete;
+  SECURITY_ATTRIBUTES* Attributes() { return &FAttributes; }
+
+ private:
+  PSECURITY_DESCRIPTOR FDescriptor = nullptr;
+  SECURITY_ATTRIBUTES FAttributes{};
+};
+
+// The arguments as one command line, each quoted by the rules the C runtime and
+// CommandLineToArgvW read back, so every argument arrives exactly as given (blanks, quotes and
+// backslashes included). AFirst is the index of the first argument to take.
+std::wstring CommandLine(const std::vector<std::string>& AArgs, std::size_t AFirst = 0);
+
+// The string form of the current user's SID ("S-1-5-21-...").
+std::wstring CurrentUserSid();
+
+}  // namespace korvel::win32
