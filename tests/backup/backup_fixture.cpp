@@ -50,13 +50,12 @@ TBackupFixture::TBackupFixture()
 
 void TBackupFixture::InstallStandIn() {
   fs::create_directories(ToolDir());
-  fs::copy_file(fs::path(KORVEL_BACKUP_TEST_DIR) / "standin_dump.sh", ToolDir() / "mysqldump",
-                fs::copy_options::overwrite_existing);
-  fs::permissions(ToolDir() / "mysqldump", fs::perms::owner_all);
+  fs::copy_file(KORVEL_STANDIN_DUMP, StandInPath(), fs::copy_options::overwrite_existing);
+  fs::permissions(StandInPath(), fs::perms::owner_all);
 }
 
 std::unique_ptr<TBackupEngine> TBackupFixture::MakeEngine(std::int64_t ATimeLimitMs) {
-  auto Engine = std::make_unique<TBackupEngine>(DefaultDumpToolCandidates(ExeDir().string() + "/"),
+  auto Engine = std::make_unique<TBackupEngine>(DefaultDumpToolCandidates((ExeDir() / "").string()),
                                                 LogPath().string(), ATimeLimitMs);
   Engine->Configure("127.0.0.1", 3307, "korvel", "", "korveldb");
   Engine->SetSettings(Settings());

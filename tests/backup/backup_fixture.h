@@ -37,9 +37,11 @@ class TBackupFixture : public ::testing::Test {
   std::filesystem::path BackupDir() const { return FRoot / "yedek"; }
   std::filesystem::path LogPath() const { return FRoot / "logs" / "yedekleme.log"; }
 
-  // Copies the stand-in dump tool into the first candidate position.
+  // Copies the stand-in dump tool (the build names it and its name on this system) into the first
+  // candidate position.
   void InstallStandIn();
-  // Marker files that steer the stand-in (see standin_dump.sh).
+  std::filesystem::path StandInPath() const { return ToolDir() / KORVEL_STANDIN_NAME; }
+  // Marker files that steer the stand-in (see standin_dump.sh, and tests/windows/standin_dump.cpp).
   void SetStandIn(const std::string& AMarker, const std::string& AValue) { WriteFile(ToolDir() / AMarker, AValue); }
   std::string StandInRecord(const std::string& AName) const { return ReadFile(ToolDir() / AName); }
 

@@ -78,10 +78,10 @@ TEST_F(BackupRun, ArchiveHoldsOneDeflatedEntryAndReplacesAnOldOne) {
        [&] {
          fs::create_directories(BackupDir());
          int Error = 0;
-         zip_t* Archive = zip_open(ZipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
+         zip_t* Archive = zip_open(ZipPath.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
          ASSERT_NE(Archive, nullptr);
          for (const char* Name : {"a.sql", "dir/b.sql"})
-           zip_file_add(Archive, Name, zip_source_file(Archive, OtherSource.c_str(), 0, -1), 0);
+           zip_file_add(Archive, Name, zip_source_file(Archive, OtherSource.string().c_str(), 0, -1), 0);
          ASSERT_EQ(zip_close(Archive), 0);
        }},
   };
@@ -103,7 +103,7 @@ TEST_F(BackupRun, ArchiveHoldsOneDeflatedEntryAndReplacesAnOldOne) {
 // The complete dump is the backup and stays; no archive, not even a partial one, is left to pass
 // for a backup.
 TEST_F(BackupRun, ArchiveFailureKeepsTheDumpAndLeavesNoArchive) {
-  constexpr rlim_t KDumpBytes = 64 * 1024;
+  constexpr std::uint64_t KDumpBytes = 64 * 1024;
   const std::string Sql = "korveldb_2026-02-01_08-00.sql";
   const std::string Zip = "korveldb_2026-02-01_08-00.zip";
   struct TCase {

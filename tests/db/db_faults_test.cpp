@@ -2,16 +2,13 @@
 // at all, and a stop requested while a connection waits.
 
 #include "db/db_connection.h"
+#include "support/frozen_server.h"
 #include "support/silent_listener.h"
 #include "support/test_servers.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -23,41 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::LocalServer;
 using TClock = std::chrono::steady_clock;
-
-// True when every thread of process APid has stopped.
-bool AllThreadsStopped(int APid) {
-  const std::filesystem::path Tasks = "/proc/" + std::to_string(APid) + "/task";
-  std::error_code Ec;
-  for (const auto& Task : std::filesystem::directory_iterator(Tasks, Ec)) {
-    std::ifstream Stat(Task.path() / "stat");
-    std::string Line;
-    std::getline(Stat, Line);
-    const std::size_t Close = Line.rfind(')');
-    if (Close == std::string::npos || Close + 2 >= Line.size()) return false;
-    const char State = Line[Close + 2];
-    if (State != 'T' && State != 't') return false;
-  }
-  return !Ec;
-}
-
-// The server process stands still while this lives: it keeps its connections and its port, and
-// answers nothing.
-class TFrozenServer {
- public:
-  explicit TFrozenServer(test::TTestServer& AServer) : FPid(AServer.Pid()) {
-    if (FPid <= 0) throw std::runtime_error(AServer.Name() + " does not run");  // kill(-1) would hit everything
-    ::kill(FPid, SIGSTOP);
-    // The stop reaches the threads one by one; a thread still running could answer one more request.
-    const auto Deadline = TClock::now() + 10s;
-    while (!AllThreadsStopped(FPid) && TClock::now() < Deadline) std::this_thread::sleep_for(1ms);
-  }
-  ~TFrozenServer() { ::kill(FPid, SIGCONT); }
-  TFrozenServer(const TFrozenServer&) = delete;
-  TFrozenServer& operator=(const TFrozenServer&) = delete;
-
- private:
-  int FPid;
-};
 
 TDbConnectOptions ShortTimeouts(std::shared_ptr<const TCancelSignal> ACancel = nullptr) {
   TDbConnectOptions Options;
@@ -119,7 +81,7 @@ TEST(DbFaults, AServerThatStopsAnsweringFailsEachWaitWithinItsTimeOut) {
     Db.Connect();
     Case.Before(Db);
     {
-      TFrozenServer Frozen(LocalServer());
+      test::TFrozenServer Frozen(LocalServer());
       const auto [Message, Took] = Failure([&] { Case.Frozen(Db); });
       EXPECT_EQ(Message.rfind("Merkez DB: ", 0), 0u) << Message;
       EXPECT_LT(Took, 8s);
@@ -145,7 +107,7 @@ TEST(DbFaults, PingFindsIdleConnectionsTheServerClosedAndServersThatStoppedAnswe
 
   Db.Connect();
   {
-    TFrozenServer Frozen(LocalServer());
+    test::TFrozenServer Frozen(LocalServer());
     const auto Start = TClock::now();
     EXPECT_FALSE(Db.Ping());
     EXPECT_LT(TClock::now() - Start, 6s);
@@ -191,7 +153,7 @@ TEST(DbFaults, ACancelFromAnotherThreadEndsEveryWaitAfterItsGrace) {
     Options.Label = "Local";
     TDbConnection Db(Case.Config, Options);
     if (Case.Freeze) Db.Connect();
-    std::optional<TFrozenServer> Frozen;
+    std::optional<test::TFrozenServer> Frozen;
     if (Case.Freeze) Frozen.emplace(LocalServer());
     std::thread Stopper([&] {
       std::this_thread::sleep_for(300ms);

@@ -248,7 +248,7 @@ TEST(HarnessTest, SandboxServersEndWithTheSandbox) {
     std::ifstream In(EnvFile);
     for (std::string Line; std::getline(In, Line);)
       Env[Line.substr(0, Line.find('='))] = Line.substr(Line.find('=') + 1);
-    ASSERT_EQ(Env.size(), 5u);
+    ASSERT_EQ(Env.size(), 7u);
     TDbConfig Local{"127.0.0.1", std::stoi(Env["LOCAL_PORT"]), "korveldb", "root",
                     Env["DB_PASSWORD"]};
     TDbConfig Merkez = Local;

@@ -119,6 +119,8 @@ void WriteEnvFile(const std::string& APath) {
                                                 std::filesystem::perms::owner_write);
     Out << "LOCAL_PORT=" << LocalServer().Port() << "\n"
         << "MERKEZ_PORT=" << MerkezServer().Port() << "\n"
+        << "LOCAL_PID=" << LocalServer().Pid() << "\n"
+        << "MERKEZ_PID=" << MerkezServer().Pid() << "\n"
         << "DB_PASSWORD=" << TestPassword() << "\n"
         << "LOCAL_DATADIR=" << LocalServer().DataDir() << "\n"
         << "MERKEZ_DATADIR=" << MerkezServer().DataDir() << "\n";

@@ -12,28 +12,15 @@
 
 #include <unistd.h>
 
-#ifndef KORVEL_TEST_SCHEMA
-#error "KORVEL_TEST_SCHEMA must name tests/support/schema.sql"
-#endif
-
 namespace korvel::test {
 
 namespace {
 
 const char* const KFolderPrefix = "korvel-mariadb-";
-const char* const KDatabase = "korveldb";
 constexpr auto KInstallTimeout = std::chrono::seconds(120);
 constexpr auto KStartTimeout = std::chrono::seconds(60);
 constexpr auto KStopTimeout = std::chrono::seconds(30);
 constexpr int KPortAttempts = 5;
-
-std::string ReadFile(const std::string& APath) {
-  std::ifstream In(APath, std::ios::binary);
-  if (!In) throw std::runtime_error("cannot read " + APath);
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
 
 // Folders of earlier test programs that crashed: their owner is gone, and PDEATHSIG took their
 // servers down with it.
@@ -73,8 +60,6 @@ std::string Program(const std::string& AName) {
 }
 
 }  // namespace
-
-std::string SchemaPath() { return KORVEL_TEST_SCHEMA; }
 
 TTestServer::TTestServer(TDeferred, std::string AName, std::string APassword, TDurability ADurability)
     : FName(std::move(AName)),
@@ -169,7 +154,7 @@ void TTestServer::BeginInstall() {
   {
     std::ofstream Script(Dir + "bootstrap.sql", std::ios::binary);
     Script << "CREATE DATABASE IF NOT EXISTS mysql;\nUSE mysql;\nSET @auth_root_socket=NULL;\n";
-    for (const char* File : KSystemTableScripts) Script << ReadFile(Share + File) << "\n";
+    for (const char* File : KSystemTableScripts) Script << ReadTestFile(Share + File) << "\n";
     if (!Script.flush()) throw std::runtime_error("cannot write " + Dir + "bootstrap.sql");
   }
   std::vector<std::string> Args = {Program("mariadbd")};
@@ -254,7 +239,7 @@ void TTestServer::Setup() {
     else
       Admin.Exec("DROP USER " + Account);
   }
-  Admin.Exec(std::string("CREATE DATABASE ") + KDatabase +
+  Admin.Exec("CREATE DATABASE " + DbConfig().Database +
              " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
   ResetSchema();
 }
@@ -282,7 +267,7 @@ void TTestServer::Stop() {
 std::string TTestServer::LogTail(const std::string& AFile) const {
   std::string Text;
   try {
-    Text = ReadFile(AFile);
+    Text = ReadTestFile(AFile);
   } catch (const std::exception&) {
     return "(no log)";
   }
@@ -290,65 +275,10 @@ std::string TTestServer::LogTail(const std::string& AFile) const {
   return Text.size() > KTail ? Text.substr(Text.size() - KTail) : Text;
 }
 
-TDbConfig TTestServer::DbConfig() const {
-  TDbConfig Config;
-  Config.Host = "127.0.0.1";
-  Config.Port = FPort;
-  Config.Database = KDatabase;
-  Config.User = "root";
-  Config.Password = FPassword;
-  return Config;
-}
-
 std::string TTestServer::DataDir() const { return FFolder.Path() + "data/"; }
 
-TTestConnection& TTestServer::Client() {
-  if (!FServer) throw std::runtime_error(FName + " is stopped");
-  if (!FClient || !FClient->Alive()) {
-    FClient.reset();
-    FClient.emplace(DbConfig());
-  }
-  return *FClient;
-}
+bool TTestServer::Running() const { return FServer.has_value(); }
 
-void TTestServer::Exec(const std::string& ASql) {
-  std::lock_guard Guard(FClientLock);
-  Client().Exec(ASql);
-}
-
-TRows TTestServer::Query(const std::string& ASql) {
-  std::lock_guard Guard(FClientLock);
-  return Client().Query(ASql);
-}
-
-std::string TTestServer::Scalar(const std::string& ASql) {
-  TRows Rows = Query(ASql);
-  if (Rows.empty() || Rows.front().empty()) return "";
-  return Rows.front().front().value_or("");
-}
-
-std::string TTestServer::Checksum(const std::string& ATable) {
-  TRows Rows = Query("CHECKSUM TABLE " + QuoteName(ATable));
-  if (Rows.empty() || Rows.front().size() < 2) return "";
-  return Rows.front()[1].value_or("");
-}
-
-void TTestServer::ResetSchema() {
-  Exec("DROP TABLE IF EXISTS satislar, urunler;\n" + ReadFile(SchemaPath()));
-}
-
-std::int64_t TTestServer::StatusCounter(const std::string& AName) {
-  std::string Name;
-  {
-    std::lock_guard Guard(FClientLock);
-    Name = Client().Escape(AName);
-  }
-  TRows Rows = Query(
-      "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = '" +
-      Name + "'");
-  if (Rows.empty() || !Rows.front().at(0))
-    throw std::runtime_error(FName + ": no status counter " + AName);
-  return std::stoll(*Rows.front()[0]);
-}
+int TTestServer::Pid() const { return FServer ? FServer->Pid() : -1; }
 
 }  // namespace korvel::test

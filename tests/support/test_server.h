@@ -18,6 +18,8 @@ namespace korvel::test {
 
 // The file with the CREATE TABLE statements of urunler and satislar.
 std::string SchemaPath();
+// The whole file; throws std::runtime_error naming it when it cannot be read.
+std::string ReadTestFile(const std::string& APath);
 
 // Test servers are thrown away, so by default they flush their log lazily; a benchmark wants the
 // server's own defaults, as a branch runs it.
@@ -45,7 +47,7 @@ class TTestServer {
   const std::string& Name() const { return FName; }
   int Port() const { return FPort; }
   // The server process (to freeze it with SIGSTOP: a server that stops answering); -1 when stopped.
-  int Pid() const { return FServer ? FServer->Pid() : -1; }
+  int Pid() const;
   const std::string& Password() const { return FPassword; }
   // 127.0.0.1, the port, korveldb, root and the password.
   TDbConfig DbConfig() const;
@@ -91,6 +93,8 @@ class TTestServer {
   void Setup();
   std::vector<std::string> CommonOptions() const;
   std::string LogTail(const std::string& AFile) const;
+  // Whether the server can be asked: it runs (or, for a Windows test program, was handed over).
+  bool Running() const;
   TTestConnection& Client();
 };
 

@@ -1,0 +1,54 @@
+#include "support/silent_listener.h"
+
+#include <winsock2.h>
+
+#include <system_error>
+
+namespace korvel::test {
+
+// Socket handles are kernel handles, whose values fit the int fields of the shared header.
+
+namespace {
+
+SOCKET AsSocket(int AHandle) { return SOCKET(AHandle); }
+
+}  // namespace
+
+TSilentListener::TSilentListener() {
+  WSADATA Data;
+  if (const int Error = ::WSAStartup(MAKEWORD(2, 2), &Data); Error != 0)
+    throw std::system_error(Error, std::system_category(), "WSAStartup");
+  const SOCKET Listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int Length = sizeof Address;
+  if (Listener == INVALID_SOCKET || ::bind(Listener, reinterpret_cast<sockaddr*>(&Address), Length) != 0 ||
+      ::listen(Listener, 64) != 0 || ::getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length) != 0) {
+    const int Error = ::WSAGetLastError();
+    if (Listener != INVALID_SOCKET) ::closesocket(Listener);
+    ::WSACleanup();
+    throw std::system_error(Error, std::system_category(), "listen");
+  }
+  FListener = int(Listener);
+  FPort = ntohs(Address.sin_port);
+  FThread = std::thread([this] { Accept(); });
+}
+
+TSilentListener::~TSilentListener() {
+  // Closing the listener ends the accept under way.
+  ::closesocket(AsSocket(FListener));
+  FThread.join();
+  for (const int Socket : FAccepted) ::closesocket(AsSocket(Socket));
+  ::WSACleanup();
+}
+
+void TSilentListener::Accept() {
+  for (;;) {
+    const SOCKET Socket = ::accept(AsSocket(FListener), nullptr, nullptr);
+    if (Socket == INVALID_SOCKET) return;
+    FAccepted.push_back(int(Socket));
+  }
+}
+
+}  // namespace korvel::test

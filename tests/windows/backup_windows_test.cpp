@@ -1,0 +1,177 @@
+// The dump run on Windows, through the Windows stand-in dump tool: where the tool is found, the
+// argument vector it receives after quoting, the hidden window, the private option file, the time
+// limit, its exit code and error text, and the archive, in folders with blanks and Turkish letters.
+
+#include "backup/backup_fixture.h"
+#include "backup/dump_option_file.h"
+#include "platform/utf8_path.h"
+#include "platform/windows/win32.h"
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+
+namespace korvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsDumpRun : public TBackupFixture {
+ protected:
+  // A backup folder whose path has blanks and Turkish letters.
+  fs::path TurkishBackupDir() const { return FRoot / PathFromUtf8("Yedek Şube ğüı"); }
+};
+
+std::vector<std::string> Lines(const std::string& AText) {
+  std::vector<std::string> Result;
+  std::istringstream In(AText);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+TEST_F(WindowsDumpRun, FindsTheFirstWindowsCandidate) {
+  struct TCase {
+    std::string Name;
+    std::vector<std::string> Installed;  // below the executable's folder, or full paths
+    std::string Expected;                // below the executable's folder, or a full path
+  };
+  // A location of the install list, made inside wine's drive C: for the test.
+  const std::string Xampp = "C:\\xampp\\mysql\\bin\\mysqldump.exe";
+  const TCase Cases[] = {
+      {"beside the executable wins", {"mysqldump.exe", "mariadb\\bin\\mariadb-dump.exe"},
+       "mariadb\\bin\\mariadb-dump.exe"},
+      {"later local candidate", {"mysql\\bin\\mysqldump.exe", "mysqldump.exe"}, "mysql\\bin\\mysqldump.exe"},
+      {"an install location", {Xampp}, Xampp},
+      {"nothing anywhere", {}, ""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(ExeDir());
+    ClearLog();
+    std::vector<fs::path> Made;
+    for (const std::string& File : Case.Installed) {
+      Made.push_back(File.find(':') != std::string::npos ? PathFromUtf8(File) : ExeDir() / PathFromUtf8(File));
+      WriteFile(Made.back(), "MZ");
+    }
+    const std::string Expected = Case.Expected.empty() || Case.Expected.find(':') != std::string::npos
+                                     ? Case.Expected
+                                     : Utf8FromPath(ExeDir() / PathFromUtf8(Case.Expected));
+    auto Engine = MakeEngine();
+    EXPECT_EQ(Engine->MySQLDumpPath(), Expected);
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{Expected.empty()
+                                                          ? "[WRN] mysqldump bulunamadı! Yedekleme çalışmayacak."
+                                                          : "[INF] mysqldump bulundu: " + Expected});
+    for (const fs::path& File : Made) fs::remove(File);
+  }
+  fs::remove_all("C:\\xampp");
+}
+
+// The tool gets each argument exactly, in a hidden window without a console; the password only in
+// an option file of its user's own, gone after the run.
+TEST_F(WindowsDumpRun, ArgumentsArriveQuotedAndThePasswordOnlyInAPrivateOptionFile) {
+  InstallStandIn();
+  auto Settings = this->Settings();
+  Settings.Klasor = Utf8FromPath(TurkishBackupDir());
+  const std::string SqlFile = Utf8FromPath(TurkishBackupDir() / "korveldb_2026-02-01_08-00.sql");
+  for (const std::string& Password : {std::string(), std::string("S3cr\"et pa$$ #1\\x Ş")}) {
+    SCOPED_TRACE("password '" + Password + "'");
+    auto Engine = MakeEngine();
+    Engine->SetSettings(Settings);
+    Engine->Configure("127.0.0.1", 3307, "korvel kullanıcı", Password, "korveldb");
+    ASSERT_TRUE(Engine->DoBackup("Manuel"));
+
+    std::vector<std::string> Args = Lines(StandInRecord("cmdline.txt"));
+    ASSERT_FALSE(Args.empty());
+    EXPECT_EQ(PathFromUtf8(Args.front()), StandInPath());
+    Args.erase(Args.begin());
+    std::vector<std::string> Expected = {"--host=127.0.0.1", "--port=3307", "--user=korvel kullanıcı",
+                                         "--single-transaction", "--quick", "--lock-tables=false",
+                                         "--result-file=" + SqlFile, "--", "korveldb"};
+    if (!Password.empty()) {
+      const std::string OptionPath = Lines(StandInRecord("option-file-path.txt")).at(0);
+      Expected.insert(Expected.begin(), "--defaults-extra-file=" + OptionPath);
+      EXPECT_EQ(StandInRecord("option-file.txt"), DumpOptionFileText(Password));
+      // Only the user, the system account and the administrators are let in.
+      const std::string Access = StandInRecord("option-file-access.txt");
+      EXPECT_NE(Access.find(";;;" + win32::Utf8(win32::CurrentUserSid()) + ")"), std::string::npos) << Access;
+      for (const char* Everybody : {";WD)", ";BU)", ";AU)"}) EXPECT_EQ(Access.find(Everybody), std::string::npos) << Access;
+      EXPECT_FALSE(fs::exists(PathFromUtf8(OptionPath))) << "option file left behind";
+      for (const char* Record : {"cmdline.txt", "environ.txt"})
+        EXPECT_EQ(StandInRecord(Record).find(Password), std::string::npos) << Record;
+      EXPECT_EQ(ReadFile(LogPath()).find(Password), std::string::npos);
+    } else {
+      EXPECT_EQ(StandInRecord("option-file.txt"), "");
+    }
+    EXPECT_EQ(Args, Expected);
+    EXPECT_EQ(StandInRecord("window.txt"), "hidden\nno console\n");
+
+    // The archive: one entry, the dump, named as the dump was.
+    const auto Entries = ReadZip(Utf8FromPath(TurkishBackupDir() / "korveldb_2026-02-01_08-00.zip"));
+    ASSERT_EQ(Entries.size(), 1u);
+    EXPECT_EQ(Entries[0].Name, "korveldb_2026-02-01_08-00.sql");
+    EXPECT_EQ(Entries[0].Content, "-- stand-in dump of korveldb\n");
+    EXPECT_FALSE(fs::exists(PathFromUtf8(SqlFile)));
+  }
+}
+
+TEST_F(WindowsDumpRun, EachToolFailureIsLoggedAndLeavesNoArchive) {
+  const std::string SqlFile = (BackupDir() / "korveldb_2026-02-01_08-00.sql").string();
+  struct TCase {
+    std::string Name;
+    std::function<void()> Arrange;
+    std::vector<std::string> Expected;  // log lines after the three debug lines
+  };
+  const TCase Cases[] = {
+      {"non-zero exit with the tool's own error text",
+       [&] { SetStandIn("exit-code", "2"); },
+       {"[ERR] mysqldump hata kodu: 2", "[ERR] standin: refused to dump", "[ERR] standin: second line"}},
+      {"a dump that breaks off half-way: its partial file is removed",
+       [&] { SetStandIn("fail-after-write", "3"); },
+       {"[ERR] mysqldump hata kodu: 3", "[ERR] standin: Got errno 28 on write"}},
+      {"exit 0 without a result file", [&] { SetStandIn("no-result", ""); },
+       {"[ERR] mysqldump çalıştı ama dosya oluşmadı: " + SqlFile}},
+      {"still running at the limit: ended, partial dump removed", [&] { SetStandIn("sleep", "30"); },
+       {"[ERR] mysqldump hata kodu: 259"}},
+      {"not a program", [&] { WriteFile(StandInPath(), "bu bir program degil\n"); },
+       {"[ERR] mysqldump çalıştırılamadı! Hata: " + win32::ErrorMessage(ERROR_BAD_EXE_FORMAT)}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(ToolDir());
+    fs::remove_all(BackupDir());
+    InstallStandIn();
+    Case.Arrange();
+    auto Engine = MakeEngine(1500);
+    ClearLog();
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Engine->DoBackup("Manuel"));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(15));
+
+    std::vector<std::string> Expected = {"[INF] Yedekleme başlıyor... (Manuel)",
+                                         "[DBG] mysqldump: " + StandInPath().string(), "[DBG] Hedef: " + SqlFile,
+                                         "[DBG] DB: 127.0.0.1:3307/korveldb"};
+    Expected.insert(Expected.end(), Case.Expected.begin(), Case.Expected.end());
+    Expected.push_back("[ERR] Yedekleme başarısız!");
+    EXPECT_EQ(LogMessages(), Expected);
+    EXPECT_EQ(BackupFiles(), std::vector<std::string>{});
+  }
+}
+
+// On Windows a backslash, a drive or a stream colon would lead the files elsewhere too.
+TEST_F(WindowsDumpRun, DatabaseNameCannotLeadOutOfTheFolder) {
+  InstallStandIn();
+  for (const std::string Name : {"..\\dışarı", "C:disari", "korveldb:akis", "a/b"}) {
+    SCOPED_TRACE(Name);
+    auto Engine = MakeEngine();
+    Engine->Configure("127.0.0.1", 3307, "korvel", "", Name);
+    ClearLog();
+    EXPECT_FALSE(Engine->DoBackup("Manuel"));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"[INF] Yedekleme başlıyor... (Manuel)",
+                                                       "[ERR] Geçersiz veritabanı adı: " + Name,
+                                                       "[ERR] Yedekleme başarısız!"}));
+    EXPECT_FALSE(fs::exists(ToolDir() / "cmdline.txt")) << "the tool was started";
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
