@@ -8,11 +8,13 @@
 #include "platform/utf8_path.h"
 #include "platform/windows/win32.h"
 #include "support/sample_data.h"
+#include "support/silent_listener.h"
 #include "support/temp_dir.h"
 #include "support/test_servers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -86,72 +88,181 @@ TRegistered Registered(const std::string& AName) {
   return Result;
 }
 
-TEST(ServiceRoundTrip, InstallStartSyncStopUninstall) {
-  test::LocalServer().ResetSchema();
-  test::MerkezServer().ResetSchema();
-  test::FillSampleData(test::MerkezServer(), 40, 0);
-
-  // The program in a folder with blanks and Turkish letters, its settings beside it.
-  test::TTempDir Root("korvel-servis-");
-  const std::string Folder = Root.Path() + "Program Files\\Korvel Şube\\";
-  const std::string Exe = Folder + "KorvelServis.exe";
-  fs::create_directories(PathFromUtf8(Folder));
-  fs::copy_file(PathFromUtf8(KORVEL_SERVIS_EXE), PathFromUtf8(Exe));
-  {
-    TConfigManager Manager(TConfigVariant::cvServis, Folder);
+// KorvelServis.exe copied into a folder with blanks and Turkish letters, its settings beside it;
+// the service it registers is removed again whatever the test does.
+class TServiceFolder {
+ public:
+  // ASettings gets the settings to write and the program's folder.
+  explicit TServiceFolder(const std::function<void(TAppConfig&, const std::string&)>& ASettings) {
+    fs::create_directories(PathFromUtf8(FFolder));
+    fs::copy_file(PathFromUtf8(KORVEL_SERVIS_EXE), PathFromUtf8(Exe()));
+    TConfigManager Manager(TConfigVariant::cvServis, FFolder);
     TAppConfig Config = Manager.GetDefaultConfig();
     Config.Local = test::LocalServer().DbConfig();
     Config.Merkez = test::MerkezServer().DbConfig();
-    Config.Sync.Aktif = true;
     Config.Sync.Periyot = 5;
-    Config.Sync.Urunler = TSyncMode::smFromMerkez;
+    ASettings(Config, FFolder);
     Manager.SetConfig(Config);
-    ASSERT_TRUE(Manager.SaveConfig());
+    EXPECT_TRUE(Manager.SaveConfig());
   }
-  const auto Control = CreateSystemServiceControl({"KorvelServis", "KorvelServis Sync", "", {}, {}});
-  // Whatever happens below, the machine keeps no service of this test.
-  struct TRemove {
-    std::string Exe;
-    ~TRemove() {
-      if (!Exe.empty()) RunServis(Exe, "/uninstall");
+  ~TServiceFolder() {
+    if (FInstalled) RunServis(Exe(), "/uninstall");
+  }
+  TServiceFolder(const TServiceFolder&) = delete;
+  TServiceFolder& operator=(const TServiceFolder&) = delete;
+
+  const std::string& Folder() const { return FFolder; }
+  std::string Exe() const { return FFolder + "KorvelServis.exe"; }
+  std::string Log() const { return ReadText(FFolder + "logs\\sync.log"); }
+  TServiceControl& Control() { return *FControl; }
+
+  // Runs the program with ASwitch; /install also marks the service for removal at the end.
+  TProcessResult Run(const std::string& ASwitch) {
+    if (ASwitch == "/install") FInstalled = true;
+    if (ASwitch == "/uninstall") FInstalled = false;
+    return RunServis(Exe(), ASwitch);
+  }
+  // Installs and starts the service; false (with the reason added) when it does not run.
+  ::testing::AssertionResult InstallAndStart() {
+    if (FControl->QueryState() != TServiceRunState::rsNotInstalled)
+      return ::testing::AssertionFailure() << "a KorvelServis service is there already";
+    for (const char* Switch : {"/install", "/start"}) {
+      const TProcessResult Result = Run(Switch);
+      if (!Result.Succeeded())
+        return ::testing::AssertionFailure() << Switch << ": " << Result.ExitCode << " " << Result.StdErr;
     }
-  } Remove{Exe};
-  ASSERT_EQ(Control->QueryState(), TServiceRunState::rsNotInstalled) << "a KorvelServis service is there already";
+    if (!WaitUntil([&] { return FControl->IsRunning(); }, 30s)) return ::testing::AssertionFailure() << "not running";
+    return ::testing::AssertionSuccess();
+  }
 
-  TProcessResult Result = RunServis(Exe, "/install");
-  ASSERT_TRUE(Result.Succeeded()) << Result.ExitCode << " " << Result.StdErr;
-  const TRegistered Service = Registered("KorvelServis");
-  EXPECT_EQ(Service.DisplayName, "KorvelServis Sync");
-  EXPECT_EQ(Service.Description, "Veritabani Senkronizasyon Servisi");
-  EXPECT_EQ(Service.StartType, DWORD(SERVICE_AUTO_START));
-  EXPECT_EQ(Service.BinaryPath, "\"" + Exe + "\" /service");
-  EXPECT_EQ(Control->QueryState(), TServiceRunState::rsStopped);
+ private:
+  test::TTempDir FRoot{"korvel-servis-"};
+  std::string FFolder = FRoot.Path() + "Program Files\\Korvel Şube\\";
+  std::unique_ptr<TServiceControl> FControl = CreateSystemServiceControl({"KorvelServis", "KorvelServis Sync", "", {}, {}});
+  bool FInstalled = false;
+};
 
-  Result = RunServis(Exe, "/start");
+// The state and check point the service control manager has of the service now.
+std::pair<DWORD, DWORD> ServiceStatus() {
+  const TScHandle Manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  const TScHandle Service(Manager ? ::OpenServiceW(Manager.get(), L"KorvelServis", SERVICE_QUERY_STATUS) : nullptr);
+  SERVICE_STATUS_PROCESS Status{};
+  DWORD Needed = 0;
+  if (!Service || !::QueryServiceStatusEx(Service.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&Status),
+                                          sizeof Status, &Needed))
+    return {0, 0};
+  return {Status.dwCurrentState, Status.dwCheckPoint};
+}
+
+class ServiceRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::LocalServer().ResetSchema();
+    test::MerkezServer().ResetSchema();
+  }
+};
+
+TEST_F(ServiceRoundTrip, InstallStartSyncStopUninstall) {
+  test::FillSampleData(test::MerkezServer(), 40, 0);
+  TServiceFolder Service([](TAppConfig& AConfig, const std::string&) {
+    AConfig.Sync.Aktif = true;
+    AConfig.Sync.Urunler = TSyncMode::smFromMerkez;
+  });
+  ASSERT_EQ(Service.Control().QueryState(), TServiceRunState::rsNotInstalled) << "a KorvelServis service is there already";
+
+  TProcessResult Result = Service.Run("/install");
   ASSERT_TRUE(Result.Succeeded()) << Result.ExitCode << " " << Result.StdErr;
-  EXPECT_TRUE(WaitUntil([&] { return Control->IsRunning(); }, 30s));
+  const TRegistered Registration = Registered("KorvelServis");
+  EXPECT_EQ(Registration.DisplayName, "KorvelServis Sync");
+  EXPECT_EQ(Registration.Description, "Veritabani Senkronizasyon Servisi");
+  EXPECT_EQ(Registration.StartType, DWORD(SERVICE_AUTO_START));
+  EXPECT_EQ(Registration.BinaryPath, "\"" + Service.Exe() + "\" /service");
+  EXPECT_EQ(Service.Control().QueryState(), TServiceRunState::rsStopped);
+
+  Result = Service.Run("/start");
+  ASSERT_TRUE(Result.Succeeded()) << Result.ExitCode << " " << Result.StdErr;
+  EXPECT_TRUE(WaitUntil([&] { return Service.Control().IsRunning(); }, 30s));
   EXPECT_TRUE(WaitUntil([] { return test::LocalServer().Scalar("SELECT COUNT(*) FROM urunler") == "40"; }, 60s))
-      << ReadText(Folder + "logs\\sync.log");
+      << Service.Log();
   EXPECT_EQ(test::LocalServer().Checksum("urunler"), test::MerkezServer().Checksum("urunler"));
 
-  Result = RunServis(Exe, "/stop");
+  Result = Service.Run("/stop");
   ASSERT_TRUE(Result.Succeeded()) << Result.ExitCode << " " << Result.StdErr;
-  EXPECT_TRUE(WaitUntil([&] { return Control->QueryState() == TServiceRunState::rsStopped; }, 60s));
-  const std::string Log = ReadText(Folder + "logs\\sync.log");
+  EXPECT_TRUE(WaitUntil([&] { return Service.Control().QueryState() == TServiceRunState::rsStopped; }, 60s));
+  const std::string Log = Service.Log();
   const std::size_t Started = Log.find("=== KorvelServis Başlatıldı ===");
   EXPECT_NE(Started, std::string::npos) << Log;
   EXPECT_NE(Log.find("=== KorvelServis Durduruldu ===", Started), std::string::npos) << Log;
 
-  Result = RunServis(Exe, "/uninstall");
+  Result = Service.Run("/uninstall");
   EXPECT_TRUE(Result.Succeeded()) << Result.ExitCode << " " << Result.StdErr;
-  EXPECT_TRUE(WaitUntil([&] { return !Control->IsInstalled(); }, 30s));
-  Remove.Exe.clear();
+  EXPECT_TRUE(WaitUntil([&] { return !Service.Control().IsInstalled(); }, 30s));
 
   // Once removed, a second removal fails and says so, with a non-zero exit code.
-  Result = RunServis(Exe, "/uninstall");
+  Result = Service.Run("/uninstall");
   EXPECT_EQ(Result.Outcome, TProcessOutcome::poExited);
   EXPECT_EQ(Result.ExitCode, 1);
   EXPECT_EQ(Result.StdErr.rfind("KorvelServis kaldırılamadı: ", 0), 0u) << Result.StdErr;
+}
+
+// The service must end long before its time-outs even when its pass waits on a server that took
+// the connection and never answers.
+TEST_F(ServiceRoundTrip, AStopWhileAPassWaitsOnASilentMerkezEndsTheService) {
+  test::TSilentListener Silent;
+  TServiceFolder Service([&](TAppConfig& AConfig, const std::string&) {
+    AConfig.Sync.Aktif = true;
+    AConfig.Merkez.Port = Silent.Port();
+  });
+  ASSERT_TRUE(Service.InstallAndStart());
+  ASSERT_TRUE(WaitUntil([&] { return Service.Log().find("Merkez DB bağlantısı açılıyor: ") != std::string::npos; }, 30s))
+      << Service.Log();
+
+  const auto Start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Service.Run("/stop").Succeeded());
+  EXPECT_TRUE(WaitUntil([&] { return Service.Control().QueryState() == TServiceRunState::rsStopped; }, 30s));
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);  // the connect time-out alone is 15 s
+  const std::string Log = Service.Log();
+  EXPECT_NE(Log.find("Bağlantı durdurma isteğiyle kesildi: Merkez DB: "), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("Bağlantı hatası"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("=== KorvelServis Durduruldu ==="), std::string::npos) << Log;
+}
+
+// A stop while the scheduled dump runs: the service waits for the dump and its archive, raises its
+// check point meanwhile so the service control manager keeps waiting, and leaves a whole backup.
+TEST_F(ServiceRoundTrip, AStopDuringADumpWaitsForTheWholeBackupAndRaisesItsCheckPoint) {
+  const std::string Backups = "Yedek Şube";
+  TServiceFolder Service([&](TAppConfig& AConfig, const std::string& AFolder) {
+    AConfig.Backup = {true, AFolder + Backups, 0, 0, 7};  // both slots due at once
+  });
+  const fs::path Tool = PathFromUtf8(Service.Folder() + "mariadb\\bin\\mysqldump.exe");
+  fs::create_directories(Tool.parent_path());
+  fs::copy_file(PathFromUtf8(KORVEL_STANDIN_DUMP), Tool);
+  std::ofstream(Tool.parent_path() / "sleep") << "12";
+  ASSERT_TRUE(Service.InstallAndStart());
+  const fs::path Folder = PathFromUtf8(Service.Folder() + Backups);
+  const auto Files = [&] {
+    std::vector<std::string> Found;
+    std::error_code Ec;
+    for (const auto& Entry : fs::directory_iterator(Folder, Ec))
+      if (Entry.path().filename().string()[0] != '.') Found.push_back(Entry.path().extension().string());
+    return Found;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Files() == std::vector<std::string>{".sql"}; }, 30s));
+
+  ASSERT_TRUE(Service.Run("/stop").Succeeded());
+  DWORD HighestCheckPoint = 0;
+  bool SawStopPending = false;
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto [State, CheckPoint] = ServiceStatus();
+    if (State == SERVICE_STOP_PENDING) {
+      SawStopPending = true;
+      HighestCheckPoint = std::max(HighestCheckPoint, CheckPoint);
+    }
+    return State == SERVICE_STOPPED;
+  }, 60s));
+  EXPECT_TRUE(SawStopPending);
+  EXPECT_GE(HighestCheckPoint, 2u) << "the stop report was not renewed while the dump ran";
+  EXPECT_EQ(Files(), std::vector<std::string>{".zip"});
 }
 
 }  // namespace
