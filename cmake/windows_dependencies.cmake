@@ -1,11 +1,13 @@
 # The libraries of the Windows cross build (scripts/windows), under the target names the Linux
 # build's lookups give them, so every target links the same way on both systems:
-# Connector/C and libzip from the dependency cache, zlib from Debian's mingw-w64 package, GoogleTest
-# from Debian's own sources, and the header-only libraries from Debian's headers.
+# Connector/C, libzip and cpp-httplib from the dependency cache, zlib from Debian's mingw-w64
+# package, GoogleTest from Debian's own sources, and {fmt} (header-only) and nlohmann/json from
+# Debian's headers.
 
 set(KORVEL_CONNECTOR_C_DIR "" CACHE PATH "Connector/C built for Windows (scripts/windows deps)")
 set(KORVEL_LIBZIP_DIR "" CACHE PATH "libzip built for Windows (scripts/windows deps)")
-foreach(dir KORVEL_CONNECTOR_C_DIR KORVEL_LIBZIP_DIR)
+set(KORVEL_HTTPLIB_DIR "" CACHE PATH "cpp-httplib's single header (scripts/windows deps)")
+foreach(dir KORVEL_CONNECTOR_C_DIR KORVEL_LIBZIP_DIR KORVEL_HTTPLIB_DIR)
   if(NOT EXISTS "${${dir}}/.korvel-complete")
     message(FATAL_ERROR "${dir} (${${dir}}) is no finished build of the dependency cache: run scripts/windows")
   endif()
@@ -13,8 +15,12 @@ endforeach()
 
 # Windows 10 and later; the Win32 calls take UTF-16 text.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
-# One file a program: the compiler's runtime, the thread library, zlib and libzip linked in.
-add_link_options(-static)
+# Zlib, libzip and Connector/C are always linked in. Without Qt the compiler's runtime and the
+# thread library are too, so a program is one file; with Qt they are DLLs beside the program, as
+# Qt's own DLLs use them: one C++ runtime in the process.
+if(NOT KORVEL_WITH_GUI)
+  add_link_options(-static)
+endif()
 
 set(KORVEL_MINGW_ZLIB /usr/x86_64-w64-mingw32/lib/libz.a)
 
@@ -31,8 +37,9 @@ target_link_libraries(PkgConfig::LIBZIP INTERFACE ${KORVEL_LIBZIP_DIR}/lib/libzi
 # Debian's header-only libraries, seen through a folder of their own: /usr/include as a whole would
 # put the Linux C library's headers before mingw's.
 set(KORVEL_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(REMOVE_RECURSE ${KORVEL_HOST_HEADERS})
 file(MAKE_DIRECTORY ${KORVEL_HOST_HEADERS})
-foreach(header fmt nlohmann httplib.h)
+foreach(header fmt nlohmann)
   if(NOT EXISTS /usr/include/${header})
     message(FATAL_ERROR "/usr/include/${header} is missing: run scripts/windows")
   endif()
@@ -47,8 +54,50 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${KORVEL_HOST_HEADERS})
 
 add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
-target_include_directories(PkgConfig::HTTPLIB SYSTEM INTERFACE ${KORVEL_HOST_HEADERS})
+target_include_directories(PkgConfig::HTTPLIB SYSTEM INTERFACE ${KORVEL_HTTPLIB_DIR}/include)
 target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32 crypt32)
 
 # What the Windows backend calls beyond the C runtime.
-set(KORVEL_PLATFORM_LIBRARIES advapi32 shell32 ws2_32)
+set(KORVEL_PLATFORM_LIBRARIES advapi32 shell32 ws2_32 psapi)
+
+# Each program carries its manifest (cmake/windows/program.manifest: run as invoked, Windows 10),
+# added once every target exists.
+enable_language(RC)
+set(KORVEL_PROGRAM_MANIFEST ${CMAKE_SOURCE_DIR}/cmake/windows/program.manifest)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DIR}/program.rc @ONLY)
+# With Qt, the DLLs a program loads go beside it in the build tree too (korvel_program_dlls), so it
+# runs from there and the tests can copy it with them: the compiler's runtime, Qt's libraries, the
+# platform and style plugins.
+function(korvel_finish_windows_programs)
+  set(copies)
+  set(dlls)
+  foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+      OUTPUT_VARIABLE dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${dll}")
+      set(dll /usr/x86_64-w64-mingw32/lib/${runtime})
+    endif()
+    list(APPEND dlls ${dll})
+  endforeach()
+  foreach(program KorvelServis KorvelManager)
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/program.rc)
+    if(KORVEL_WITH_GUI)
+      find_package(Qt6 REQUIRED COMPONENTS Widgets)  # its targets, here in the top folder
+      set(folder $<TARGET_FILE_DIR:${program}>)
+      list(APPEND copies
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui>
+          $<TARGET_FILE:Qt6::Widgets> ${folder}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/platforms ${folder}/styles
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> ${folder}/platforms
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> ${folder}/styles)
+    endif()
+  endforeach()
+  if(copies)
+    add_custom_target(korvel_program_dlls ALL ${copies} DEPENDS KorvelServis
+      COMMENT "Placing the DLLs beside the programs" VERBATIM)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korvel_finish_windows_programs)

@@ -94,7 +94,9 @@ TEST(WindowsProcessRunner, TimeLimitEndsTheChildAndWhatItStarted) {
   std::ifstream(PathFromUtf8(PidFile)) >> GrandChild;
   ASSERT_NE(GrandChild, 0u);
   const win32::TUniqueHandle Process(::OpenProcess(SYNCHRONIZE, FALSE, GrandChild));
-  if (Process) EXPECT_EQ(::WaitForSingleObject(Process.Get(), 5000), WAIT_OBJECT_0) << "the grandchild still runs";
+  if (Process) {
+    EXPECT_EQ(::WaitForSingleObject(Process.Get(), 5000), WAIT_OBJECT_0) << "the grandchild still runs";
+  }
 }
 
 TEST(WindowsProcessRunner, AProgramThatCannotStartIsReportedWithTheSystemsReason) {

@@ -95,7 +95,14 @@ class TServiceFolder {
   // ASettings gets the settings to write and the program's folder.
   explicit TServiceFolder(const std::function<void(TAppConfig&, const std::string&)>& ASettings) {
     fs::create_directories(PathFromUtf8(FFolder));
-    fs::copy_file(PathFromUtf8(KORVEL_SERVIS_EXE), PathFromUtf8(Exe()));
+    // The program with whatever it loads beside it (a build with Qt has its DLLs and plugins there).
+    const fs::path Built = PathFromUtf8(KORVEL_SERVIS_EXE);
+    fs::copy_file(Built, PathFromUtf8(Exe()));
+    for (const auto& Entry : fs::directory_iterator(Built.parent_path())) {
+      const fs::path Name = Entry.path().filename();
+      if (Entry.path().extension() == ".dll" || Name == "platforms" || Name == "styles")
+        fs::copy(Entry.path(), PathFromUtf8(FFolder) / Name, fs::copy_options::recursive);
+    }
     TConfigManager Manager(TConfigVariant::cvServis, FFolder);
     TAppConfig Config = Manager.GetDefaultConfig();
     Config.Local = test::LocalServer().DbConfig();
