@@ -11,10 +11,9 @@
 
 #include "config/config_manager.h"
 #include "db/sql_literal.h"
+#include "platform/process_memory.h"
 #include "sync/row_copy.h"
 #include "sync/sync_engine.h"
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -106,11 +105,9 @@ int main(int argc, char** argv) {
     const auto Start = std::chrono::steady_clock::now();
     const bool Ok = Lanes ? CopyOverLanes(Local, Merkez, std::atoi(argv[4])) : ManualCopy(Local, Merkez);
     const auto Elapsed = std::chrono::steady_clock::now() - Start;
-    rusage Usage{};
-    getrusage(RUSAGE_SELF, &Usage);
-    std::printf("elapsed_ms=%lld rows_ok=%d peak_rss_kib=%ld\n",
+    std::printf("elapsed_ms=%lld rows_ok=%d peak_rss_kib=%llu\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Elapsed).count()),
-                Ok ? 1 : 0, Usage.ru_maxrss);
+                Ok ? 1 : 0, static_cast<unsigned long long>(PeakResidentKiB()));
     return Ok ? 0 : 1;
   } catch (const std::exception& AError) {
     std::fprintf(stderr, "%s\n", AError.what());
