@@ -27,6 +27,9 @@ class TCancelSignal {
   std::intptr_t Handle() const noexcept { return FHandle; }
 
  private:
+  // Makes the handle readable for good (each system its own way).
+  void WakeWaits() noexcept;
+
   std::intptr_t FHandle = -1;
   std::chrono::milliseconds FGrace;
   std::atomic<std::int64_t> FDeadline{0};  // steady clock, in ms; set before FRaised

@@ -62,6 +62,29 @@ std::unique_ptr<TBackupEngine> TBackupFixture::MakeEngine(std::int64_t ATimeLimi
   return Engine;
 }
 
+void TBackupFixture::ExpectDumpFailure(const std::function<void()>& AArrange,
+                                       const std::vector<std::string>& AToolLines,
+                                       const std::vector<std::string>& AFilesLeft, std::int64_t ALimitMs,
+                                       std::chrono::seconds AWithin) {
+  fs::remove_all(ToolDir());
+  fs::remove_all(BackupDir());
+  InstallStandIn();
+  AArrange();
+  auto Engine = MakeEngine(ALimitMs);
+  ClearLog();
+  const auto Start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Engine->DoBackup("Manuel"));
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, AWithin);
+
+  std::vector<std::string> Expected = {"[INF] Yedekleme başlıyor... (Manuel)", "[DBG] mysqldump: " + StandInPath().string(),
+                                       "[DBG] Hedef: " + (BackupDir() / "korveldb_2026-02-01_08-00.sql").string(),
+                                       "[DBG] DB: 127.0.0.1:3307/korveldb"};
+  Expected.insert(Expected.end(), AToolLines.begin(), AToolLines.end());
+  Expected.push_back("[ERR] Yedekleme başarısız!");
+  EXPECT_EQ(LogMessages(), Expected);
+  EXPECT_EQ(BackupFiles(), AFilesLeft);
+}
+
 TBackupSettings TBackupFixture::Settings(bool AAktif) const {
   TBackupSettings Settings;
   Settings.Aktif = AAktif;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,12 @@ class TBackupFixture : public ::testing::Test {
   std::string StandInRecord(const std::string& AName) const { return ReadFile(ToolDir() / AName); }
 
   std::unique_ptr<TBackupEngine> MakeEngine(std::int64_t ATimeLimitMs = TBackupEngine::KDefaultDumpTimeLimitMs);
+  // A manual backup through the stand-in as AArrange leaves it, with the dump's time limit
+  // ALimitMs: it fails within AWithin, logs its start, the three debug lines, AToolLines and the
+  // failure, and leaves AFilesLeft in the backup folder.
+  void ExpectDumpFailure(const std::function<void()>& AArrange, const std::vector<std::string>& AToolLines,
+                         const std::vector<std::string>& AFilesLeft, std::int64_t ALimitMs,
+                         std::chrono::seconds AWithin);
   TBackupSettings Settings(bool AAktif = true) const;
   // The messages of the backup log, without their time column.
   std::vector<std::string> LogMessages() const;

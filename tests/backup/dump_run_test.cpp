@@ -130,23 +130,7 @@ TEST_F(DumpRun, EachToolFailureIsLoggedAndLeavesNoArchive) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    fs::remove_all(ToolDir());
-    fs::remove_all(BackupDir());
-    InstallStandIn();
-    Case.Arrange();
-    auto Engine = MakeEngine(300);
-    ClearLog();
-    const auto Start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Engine->DoBackup("Manuel"));
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
-
-    std::vector<std::string> Expected = {"[INF] Yedekleme başlıyor... (Manuel)",
-                                         "[DBG] mysqldump: " + (ToolDir() / "mysqldump").string(),
-                                         "[DBG] Hedef: " + SqlFile, "[DBG] DB: 127.0.0.1:3307/korveldb"};
-    Expected.insert(Expected.end(), Case.Expected.begin(), Case.Expected.end());
-    Expected.push_back("[ERR] Yedekleme başarısız!");
-    EXPECT_EQ(LogMessages(), Expected);
-    EXPECT_EQ(BackupFiles(), Case.FilesLeft);
+    ExpectDumpFailure(Case.Arrange, Case.Expected, Case.FilesLeft, 300, std::chrono::seconds(10));
   }
 }
 

@@ -137,23 +137,7 @@ TEST_F(WindowsDumpRun, EachToolFailureIsLoggedAndLeavesNoArchive) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    fs::remove_all(ToolDir());
-    fs::remove_all(BackupDir());
-    InstallStandIn();
-    Case.Arrange();
-    auto Engine = MakeEngine(1500);
-    ClearLog();
-    const auto Start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Engine->DoBackup("Manuel"));
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(15));
-
-    std::vector<std::string> Expected = {"[INF] Yedekleme başlıyor... (Manuel)",
-                                         "[DBG] mysqldump: " + StandInPath().string(), "[DBG] Hedef: " + SqlFile,
-                                         "[DBG] DB: 127.0.0.1:3307/korveldb"};
-    Expected.insert(Expected.end(), Case.Expected.begin(), Case.Expected.end());
-    Expected.push_back("[ERR] Yedekleme başarısız!");
-    EXPECT_EQ(LogMessages(), Expected);
-    EXPECT_EQ(BackupFiles(), std::vector<std::string>{});
+    ExpectDumpFailure(Case.Arrange, Case.Expected, {}, 1500, std::chrono::seconds(15));
   }
 }
 

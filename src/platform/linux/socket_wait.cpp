@@ -28,18 +28,10 @@ TCancelSignal::TCancelSignal(milliseconds AGrace)
 
 TCancelSignal::~TCancelSignal() { ::close(int(FHandle)); }
 
-void TCancelSignal::Raise() noexcept {
-  if (FRaised.load()) return;
-  FDeadline.store(NowMs() + FGrace.count());
-  if (FRaised.exchange(true)) return;
+void TCancelSignal::WakeWaits() noexcept {
   // Never read back: the handle stays readable, so every poll that watches it returns at once.
   const std::uint64_t One = 1;
   [[maybe_unused]] const ssize_t Written = ::write(int(FHandle), &One, sizeof One);
-}
-
-milliseconds TCancelSignal::GraceLeft() const noexcept {
-  if (!FRaised.load()) return milliseconds(-1);
-  return milliseconds(std::max<std::int64_t>(FDeadline.load() - NowMs(), 0));
 }
 
 TSocketWaitResult WaitForSocket(std::intptr_t ASocket, bool AForRead, int ATimeoutMs, const TCancelSignal* ACancel) noexcept {

@@ -54,17 +54,9 @@ TCancelSignal::~TCancelSignal() {
   ::WSACleanup();
 }
 
-void TCancelSignal::Raise() noexcept {
-  if (FRaised.load()) return;
-  FDeadline.store(NowMs() + FGrace.count());
-  if (FRaised.exchange(true)) return;
+void TCancelSignal::WakeWaits() noexcept {
   const char One = 1;
   ::send(AsSocket(FHandle), &One, 1, 0);
-}
-
-milliseconds TCancelSignal::GraceLeft() const noexcept {
-  if (!FRaised.load()) return milliseconds(-1);
-  return milliseconds(std::max<std::int64_t>(FDeadline.load() - NowMs(), 0));
 }
 
 // select rather than WSAPoll: WSAPoll does not report a failed connect on every Windows version.
