@@ -15,12 +15,10 @@ endforeach()
 
 # Windows 10 and later; the Win32 calls take UTF-16 text.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
-# Zlib, libzip and Connector/C are always linked in. Without Qt the compiler's runtime and the
-# thread library are too, so a program is one file; with Qt they are DLLs beside the program, as
-# Qt's own DLLs use them: one C++ runtime in the process.
-if(NOT KORVEL_WITH_GUI)
-  add_link_options(-static)
-endif()
+# One file a program: the compiler's runtime, the thread library, zlib, libzip and Connector/C
+# linked in. The programs with Qt take the compiler's runtime as DLLs beside them instead, as Qt's
+# own DLLs do: one C++ runtime in the process (korvel_finish_windows_programs below).
+add_link_options(-static)
 
 set(KORVEL_MINGW_ZLIB /usr/x86_64-w64-mingw32/lib/libz.a)
 
@@ -85,6 +83,9 @@ function(korvel_finish_windows_programs)
     endif()
     target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/program.rc)
     if(KORVEL_WITH_GUI)
+      get_target_property(options ${program} LINK_OPTIONS)
+      list(REMOVE_ITEM options -static)
+      set_target_properties(${program} PROPERTIES LINK_OPTIONS "${options}")
       find_package(Qt6 REQUIRED COMPONENTS Widgets)  # its targets, here in the top folder
       set(folder $<TARGET_FILE_DIR:${program}>)
       list(APPEND copies

@@ -14,6 +14,7 @@ struct TProcessOptions {
   // Longest wait for the program's end in milliseconds; negative: no limit.
   std::int64_t TimeLimitMs = -1;
   // How long an ended-by-limit program may take to stop after the polite request before it is killed.
+  // (Windows has no polite request that reaches a program without a window: there it ends at once.)
   std::int64_t GraceMs = 2000;
   // Capture the program's error or standard output; uncaptured output goes to the null device.
   bool CaptureStdErr = false;
