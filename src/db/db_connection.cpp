@@ -85,6 +85,7 @@ void TDbConnection::Disconnect() noexcept {
   }
   FHandle.reset();
   FMaxAllowedPacket = 0;
+  FSqlMode.reset();
 }
 
 bool TDbConnection::Ping() noexcept {
@@ -181,6 +182,18 @@ std::size_t TDbConnection::MaxAllowedPacket() {
     FMaxAllowedPacket = std::size_t(Value);
   }
   return FMaxAllowedPacket;
+}
+
+}  // namespace korvel
+
+namespace korvel {
+
+const std::string& TDbConnection::SqlMode() {
+  if (!FSqlMode) {
+    TDbResult Result = Open("SELECT @@SESSION.sql_mode", TResultMode::rmBuffered);
+    FSqlMode = Result.Eof() ? std::string() : Result.AsString(0);
+  }
+  return *FSqlMode;
 }
 
 }  // namespace korvel

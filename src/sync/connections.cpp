@@ -54,6 +54,7 @@ void TSyncEngine::DisconnectDatabases() noexcept {
   FLocalConn.reset();  // closing never raises
   FMerkezConn.reset();
   FChangeIndexChecked.clear();
+  FOpenWorkUnseen.clear();
 }
 
 bool TSyncEngine::TestConnection(const TDbConfig& ADbConfig, std::string& AVersion) {

@@ -8,6 +8,7 @@
 #include "platform/date_time.h"
 #include "platform/manual_reset_event.h"
 #include "platform/socket_wait.h"
+#include "sync/change_windows.h"
 
 #include <atomic>
 #include <chrono>
@@ -90,6 +91,9 @@ class TSyncEngine {
   void DoSync(const TAppConfig& ASnapshot);
   // Compares the central clock with the PC's and returns the central one.
   TDateTime CheckServerClock();
+  // Both servers' clocks and oldest open work, for the selections of this pass; warns when the
+  // two clocks differ by a minute or more.
+  TPassClocks ReadPassClocks();
 
   // Connections. A kept connection is checked before it is used again and reopened when it died.
   // Every connection the engine opens is built by CreateConnection, with the same settings.
@@ -98,11 +102,12 @@ class TSyncEngine {
   void OpenConnection(std::unique_ptr<TDbConnection>& AConnection, const char* AName, const TDbConfig& AConfig);
   void DisconnectDatabases() noexcept;
 
-  // Table steps.
-  void SyncUrunler();
-  void SyncSatislar();
+  // Table steps. ALastSync is the last successful pass's Merkez time (zero: none yet); ABounds
+  // where each server's incremental selection begins.
+  void SyncUrunler(TDateTime ALastSync, const TSelectionBounds& ABounds);
+  void SyncSatislar(TDateTime ALastSync, const TSelectionBounds& ABounds);
   void SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource, TDbConnection& ADestination,
-                     TDateTime ALastSync);
+                     TDateTime ALastSync, TDateTime ABound);
   // Sends the unsent Local sales to Merkez and marks the rows written; returns their number, or -1
   // when there was nothing to send.
   std::int32_t PushSatislar();
@@ -136,6 +141,8 @@ class TSyncEngine {
   std::unique_ptr<TDbConnection> FLocalConn;
   std::unique_ptr<TDbConnection> FMerkezConn;
   std::set<std::string> FChangeIndexChecked;  // "Local:urunler"...; forgotten with the pair
+  std::set<std::string> FOpenWorkUnseen;      // "Local", "Merkez": no right to see others' work
+  TChangeWindows FChangeWindows;              // what the last successful pass read of the clocks
   TManualResetEvent FStopEvent;
   std::atomic<bool> FTerminated{false};
   // Raised with the stop flag; watched by every network wait of the two connections.

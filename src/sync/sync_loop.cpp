@@ -5,6 +5,7 @@
 #include "config/config_manager.h"
 #include "logging/logger.h"
 #include "platform/clock.h"
+#include "sync/server_clock.h"
 
 #include <fmt/format.h>
 
@@ -104,6 +105,27 @@ TDateTime TSyncEngine::CheckServerClock() {
   return Server;
 }
 
+TPassClocks TSyncEngine::ReadPassClocks() {
+  auto Read = [this](TDbConnection& AConnection, const char* AName) {
+    bool Visible = !FOpenWorkUnseen.contains(AName);
+    const TServerClock Clock = ReadServerClock(AConnection, Visible);
+    if (!Visible && FOpenWorkUnseen.insert(AName).second)
+      FLogger.Info(fmt::format("{} sunucusunda açık işlemler görülemiyor (PROCESS yetkisi yok): artımlı seçim "
+                               "{} dakika geriden başlıyor",
+                               AName, TChangeWindows::KUnseenMargin.count()));
+    return Clock;
+  };
+  // Local first: Merkez's later reading makes the measured offset err on the early side.
+  TPassClocks Clocks;
+  Clocks.Local = Read(*FLocalConn, "Local");
+  Clocks.Merkez = Read(*FMerkezConn, "Merkez");
+  const std::int64_t Diff = RoundMsToSeconds(Clocks.LocalOffset().count());
+  if (std::llabs(Diff) >= 60)
+    FLogger.Warning(fmt::format("⚠ SAAT FARKI: Local sunucu saati Merkez'den {} saniye {}", std::llabs(Diff),
+                                Diff < 0 ? "GERİ" : "İLERİ"));
+  return Clocks;
+}
+
 void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
   // The cycle has just read the settings: the pass works on that snapshot.
   if (!ASnapshot.Sync.Aktif) {
@@ -115,10 +137,15 @@ void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
   try {
     if (!ConnectDatabases()) return;
     const TDateTime Server = CheckServerClock();
-    SyncUrunler();
+    const TPassClocks Clocks = ReadPassClocks();
+    const std::string Servers = DbConfigToText(FLocalConn->Config()) + " " + DbConfigToText(FMerkezConn->Config());
+    const TDateTime LastSync = FConfigManager.State().LastSyncTime;
+    const TSelectionBounds Bounds = FChangeWindows.Bounds(LastSync, Clocks, Servers);
+    SyncUrunler(LastSync, Bounds);
     if (StopRequested()) return;
-    SyncSatislar();
+    SyncSatislar(LastSync, Bounds);
     if (StopRequested()) return;
+    FChangeWindows.Remember(Server, Clocks, Servers);
 
     TSyncState State = FConfigManager.State();
     State.LastSyncTime = Server;

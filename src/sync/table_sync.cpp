@@ -25,15 +25,31 @@ struct TSyncDirection {
 
 namespace {
 
+// {0}: the row digest expression, {1}: its column name.
 constexpr const char* KUnsentSalesSql =
-    "SELECT * FROM satislar WHERE sync_durumu IS NULL OR sync_durumu = 0";
-constexpr std::size_t KMarkChunk = 10000;  // ids per marking statement, well under any packet limit
+    "SELECT *, {0} AS {1} FROM satislar WHERE sync_durumu IS NULL OR sync_durumu = 0";
+// Rows per marking statement: an id and a digest of 64 characters each, well under any packet limit.
+constexpr std::size_t KMarkChunk = 1000;
+// Carries each unsent row's digest beside it; not a column of the table, never copied.
+constexpr const char* KDigestColumn = "korvel_satir_ozeti";
+
+// An expression of every column of ATable that changes when any value of the row does: SHA-256
+// over the quoted values (QUOTE keeps NULL apart from the text "NULL" and from an empty text).
+std::string RowDigestSql(TDbConnection& AConnection, const std::string& ATable) {
+  TDbResult Columns = AConnection.Open("SELECT * FROM " + QuoteIdentifier(ATable) + " LIMIT 0", TResultMode::rmBuffered);
+  std::string Sql = "SHA2(CONCAT_WS(',', ";
+  for (std::size_t I = 0; I < Columns.FieldCount(); ++I) {
+    if (I > 0) Sql += ", ";
+    Sql += "QUOTE(" + QuoteIdentifier(Columns.Fields()[I].Name) + ")";
+  }
+  return Sql + "), 256)";
+}
 
 bool Pulls(TSyncMode AMode) { return AMode == TSyncMode::smFromMerkez || AMode == TSyncMode::smBoth; }
 bool Pushes(TSyncMode AMode) { return AMode == TSyncMode::smToMerkez || AMode == TSyncMode::smBoth; }
 
-// ">=": a row changed in the same second as the central clock reading, after it was read, is
-// still selected; the replacing statements make the repeated boundary rows harmless.
+// ">=": a row changed in the same second as the selection's bound is still selected; the
+// replacing statements make the repeated boundary rows harmless.
 const TSyncDirection KUrunlerPull{
     "SELECT 1 FROM urunler LIMIT 1", "SELECT * FROM urunler WHERE guncelleme_tarihi >= :lastSync",
     "SELECT * FROM urunler", "urunler", "Local tablo bos, tum veriler aliniyor...",
@@ -88,7 +104,7 @@ void TSyncEngine::CheckChangeIndex(TDbConnection& ASource, const std::string& AT
 }
 
 void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource,
-                                TDbConnection& ADestination, TDateTime ALastSync) {
+                                TDbConnection& ADestination, TDateTime ALastSync, TDateTime ABound) {
   // Only whether the table is empty matters; counting its rows would read all of them.
   bool Empty = true;
   {
@@ -98,29 +114,27 @@ void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection&
   if (Empty) FLogger.Info(ADirection.EmptyLine);
   const bool Incremental = !IsZeroDateTime(ALastSync) && !Empty;
   if (Incremental) CheckChangeIndex(ASource, ADirection.Table);
-  const std::string Sql = Incremental ? BindParams(ADirection.ChangedSql, {{"lastSync", ALastSync}})
+  const std::string Sql = Incremental ? BindParams(ADirection.ChangedSql, {{"lastSync", ABound}})
                                       : std::string(ADirection.AllSql);
   TDbResult Source = ASource.Open(Sql);
   const std::int32_t Written = CopyRows(ADestination, ADirection.Table, ASource, Source);
   FLogger.Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
 }
 
-void TSyncEngine::SyncUrunler() {
+void TSyncEngine::SyncUrunler(TDateTime ALastSync, const TSelectionBounds& ABounds) {
   const TSyncMode Mode = Config().Sync.Urunler;
   if (Mode == TSyncMode::smDisabled) return;
   FLogger.Info("Ürünler sync başlıyor...");
-  const TDateTime LastSync = FConfigManager.State().LastSyncTime;
-  if (Pulls(Mode)) SyncDirection(KUrunlerPull, *FMerkezConn, *FLocalConn, LastSync);
+  if (Pulls(Mode)) SyncDirection(KUrunlerPull, *FMerkezConn, *FLocalConn, ALastSync, ABounds.Merkez);
   if (StopRequested()) return;
-  if (Pushes(Mode)) SyncDirection(KUrunlerPush, *FLocalConn, *FMerkezConn, LastSync);
+  if (Pushes(Mode)) SyncDirection(KUrunlerPush, *FLocalConn, *FMerkezConn, ALastSync, ABounds.Local);
 }
 
-void TSyncEngine::SyncSatislar() {
+void TSyncEngine::SyncSatislar(TDateTime ALastSync, const TSelectionBounds& ABounds) {
   const TSyncMode Mode = Config().Sync.Satislar;
   if (Mode == TSyncMode::smDisabled) return;
   FLogger.Info("Satışlar sync başlıyor...");
-  const TDateTime LastSync = FConfigManager.State().LastSyncTime;
-  if (Pulls(Mode)) SyncDirection(KSatislarPull, *FMerkezConn, *FLocalConn, LastSync);
+  if (Pulls(Mode)) SyncDirection(KSatislarPull, *FMerkezConn, *FLocalConn, ALastSync, ABounds.Merkez);
   if (StopRequested()) return;
   if (Pushes(Mode)) {
     const std::int32_t Written = PushSatislar();
@@ -130,14 +144,16 @@ void TSyncEngine::SyncSatislar() {
 
 std::int32_t TSyncEngine::PushSatislar() {
   std::int32_t Written = 0;
-  std::vector<std::string> Ids;
+  std::vector<TRowCopy::TWrittenKey> Sent;
   TDbFieldKind IdKind = TDbFieldKind::fkInteger;
+  std::string Digest;
   {
     // The unsent rows stream over a Local connection of their own: a copy that ends early cuts
     // that one instead of reading the rest, and the pair's Local stays open for the marking.
     std::unique_ptr<TDbConnection> Reader = CreateConnection("Local", FLocalConn->Config());
     Reader->Connect();
-    TDbResult Source = Reader->Open(KUnsentSalesSql);
+    Digest = RowDigestSql(*Reader, "satislar");
+    TDbResult Source = Reader->Open(fmt::format(KUnsentSalesSql, Digest, QuoteIdentifier(KDigestColumn)));
     if (Source.IsEmpty()) {
       FLogger.Info("Gönderilecek satış yok");
       return -1;
@@ -146,17 +162,25 @@ std::int32_t TSyncEngine::PushSatislar() {
     // The ids are gathered while the rows stream: only rows that reached Merkez get marked, also
     // when a stop ends the copy early.
     TRowCopy Copy(*FMerkezConn, "satislar", Source, [this] { return StopRequested(); });
-    Copy.CollectKeys("id");
+    Copy.CollectKeys("id", KDigestColumn);
     Written = RunCopy(Copy, *FMerkezConn, *Reader, Source);
-    Ids = Copy.WrittenKeys();
+    Sent = Copy.WrittenKeys();
   }
 
-  for (std::size_t First = 0; Written > 0 && First < Ids.size(); First += KMarkChunk) {
+  // A row is marked only while it still holds what was sent: one changed since it was read (a
+  // corrected sale, say) stays unsent and travels again. Its digest, not its change time, tells:
+  // that has whole seconds and a table need not keep it at all.
+  for (std::size_t First = 0; Written > 0 && First < Sent.size(); First += KMarkChunk) {
+    const std::size_t Last = std::min(Sent.size(), First + KMarkChunk);
     std::string Sql = "UPDATE satislar SET sync_durumu = 1 WHERE id IN (";
-    const std::size_t Last = std::min(Ids.size(), First + KMarkChunk);
     for (std::size_t I = First; I < Last; ++I) {
       if (I > First) Sql += ',';
-      AppendSqlLiteral(Sql, IdKind, Ids[I], *FLocalConn);
+      AppendSqlLiteral(Sql, IdKind, Sent[I].Key, *FLocalConn);
+    }
+    Sql += ") AND " + Digest + " IN (";
+    for (std::size_t I = First; I < Last; ++I) {
+      if (I > First) Sql += ',';
+      AppendSqlLiteral(Sql, TDbFieldKind::fkText, Sent[I].Digest, *FLocalConn);
     }
     Sql += ')';
     FLocalConn->Execute(Sql);
