@@ -133,6 +133,32 @@ TEST_F(ChangeWindowsPass, AChangeCommittedThreePassesLateStillTravels) {
   EXPECT_EQ(test::Checksum(Local, "urunler"), test::Checksum(Merkez, "urunler"));
 }
 
+TEST_F(ChangeWindowsPass, WithoutTheRightToSeeOpenWorkASelectionReachesBackAFixedMargin) {
+  TDbConnection Local(LocalServer().DbConfig()), Merkez(MerkezServer().DbConfig());
+  Local.Connect();
+  Merkez.Connect();
+  Merkez.Execute("CREATE OR REPLACE USER 'sube_okur'@'127.0.0.1' IDENTIFIED BY 'Gizli-1'");
+  Merkez.Execute("GRANT SELECT ON korveldb.* TO 'sube_okur'@'127.0.0.1'");
+  test::AddUrunler(Merkez, 1, 20, "2024-01-01 10:00:00");
+  TAppConfig Config = FConfigManager.Config();
+  Config.Merkez.User = "sube_okur";
+  Config.Merkez.Password = "Gizli-1";
+  SaveConfig(Config);
+  Use(LocalServer().DbConfig(), TSyncMode::smFromMerkez);
+  TSyncEngine Engine(Services());
+  TSyncEngineTestAccess::Pass(Engine);
+  TSyncEngineTestAccess::Pass(Engine);
+  EXPECT_EQ(FLog.Count("Merkez sunucusunda açık işlemler görülemiyor (PROCESS yetkisi yok)"), 1);
+  EXPECT_FALSE(FLog.Has("Local sunucusunda açık işlemler görülemiyor"));
+
+  // A change stamped four minutes before the last pass and committed only now, by a transaction
+  // this account could not see.
+  Merkez.Execute("UPDATE urunler SET fiyat = 444.00, guncelleme_tarihi = NOW() - INTERVAL 4 MINUTE WHERE id = 9");
+  TSyncEngineTestAccess::Pass(Engine);
+  EXPECT_EQ(Price(Local, 9), "444.00");
+  Merkez.Execute("DROP USER 'sube_okur'@'127.0.0.1'");
+}
+
 TEST_F(ChangeWindowsPass, ChangesOnALocalServerWhoseClockRunsBehindReachMerkez) {
   // The branch server's clock runs 90 s behind the centre's.
   test::TTestServer Behind("yerel-saat-geri", test::TestPassword(), test::TDurability::duRelaxed, -90s);
