@@ -4,6 +4,7 @@
 #include "backup/dump_tool_candidates.h"
 #include "backup/zip_writer.h"
 #include "config/config_manager.h"
+#include "logging/log_text.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_times.h"
@@ -14,7 +15,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,7 +59,7 @@ TBackupEngine::TBackupEngine(const std::string& AAppDir)
 
 TBackupEngine::TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
                              std::int64_t ADumpTimeLimitMs)
-    : FLogPath(std::move(ALogPath)), FDumpTimeLimitMs(ADumpTimeLimitMs) {
+    : FLogFile(std::move(ALogPath)), FDumpTimeLimitMs(ADumpTimeLimitMs) {
   FMySQLDumpPath = FindMySQLDump(ADumpToolCandidates);
 }
 
@@ -74,11 +74,10 @@ void TBackupEngine::Configure(const std::string& AHost, std::int32_t APort, cons
 
 void TBackupEngine::Log(const std::string& AMessage) noexcept {
   try {
-    const std::string Line = FormatDateTime(Now()) + " | " + AMessage + "\r\n";
+    const std::string Line = FormatDateTime(Now()) + " | " + EscapeControlChars(AMessage) + "\r\n";
     std::lock_guard Guard(FLogLock);
-    CreateSharedFolders(fs::path(FLogPath).parent_path().string());
-    const TFileHandle File = OpenSharedFileForAppend(FLogPath);
-    if (File) std::fwrite(Line.data(), 1, Line.size(), File.get());
+    CreateSharedFolders(fs::path(FLogFile.Path()).parent_path().string());
+    FLogFile.Append(Line);
   } catch (...) {
     // The line is lost; the caller goes on.
   }
