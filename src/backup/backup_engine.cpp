@@ -1,5 +1,6 @@
 #include "backup/backup_engine.h"
 
+#include "backup/backup_names.h"
 #include "backup/dump_option_file.h"
 #include "backup/dump_tool_candidates.h"
 #include "backup/zip_writer.h"
@@ -31,13 +32,6 @@ constexpr unsigned KStillRunningCode = 259;
 constexpr int KMaxToolErrorLines = 20;
 // Held for a whole run so that the service and the control panel never write the same files at once.
 constexpr const char* KLockFileName = ".korvel-yedekleme.lock";
-
-bool EndsWithZip(const std::string& AName) {
-  if (AName.size() < 4) return false;
-  std::string Tail = AName.substr(AName.size() - 4);
-  std::transform(Tail.begin(), Tail.end(), Tail.begin(), [](unsigned char C) { return char(std::tolower(C)); });
-  return Tail == ".zip";
-}
 
 void RemoveFile(const std::string& APath) noexcept {
   std::error_code Ec;
@@ -206,8 +200,9 @@ void TBackupEngine::DeleteOldBackups() {
     const int KeepDays = std::max(FSettings.SaklaSure, 0);
     const TDateTime Threshold = TDateTime(DateOf(Now()) - std::chrono::days(KeepDays));
     for (const fs::directory_entry& Entry : fs::directory_iterator(FSettings.Klasor)) {
+      // Only the archives this engine makes of this database: the folder may hold anyone's files.
       const std::string Name = Entry.path().filename().string();
-      if (!EndsWithZip(Name) || !Entry.is_regular_file()) continue;
+      if (!IsBackupArchiveName(Name, FDbName) || !fs::is_regular_file(Entry.symlink_status())) continue;
       if (FileCreationTime(Entry.path().string()) < Threshold) {
         fs::remove(Entry.path());
         Log("[INF] Eski yedek silindi: " + Name);
@@ -231,10 +226,10 @@ bool TBackupEngine::RunBackup() {
     return false;
   }
 
-  const std::string Stamp = FormatFileStamp(Now());
+  const std::string Stem = BackupFileStem(FDbName, Now());
   const fs::path Folder(FSettings.Klasor);
-  const std::string SqlFile = (Folder / (FDbName + "_" + Stamp + ".sql")).string();
-  const std::string ZipFile = (Folder / (FDbName + "_" + Stamp + ".zip")).string();
+  const std::string SqlFile = (Folder / (Stem + ".sql")).string();
+  const std::string ZipFile = (Folder / (Stem + ".zip")).string();
 
   if (!RunMySQLDump(SqlFile) || !CompressToZip(SqlFile, ZipFile)) return false;
   Log("[OK] Yedek alındı: " + fs::path(ZipFile).filename().string());

@@ -150,7 +150,9 @@ TEST_F(BackupRun, DatabaseNameCannotLeadOutOfTheFolder) {
   EXPECT_FALSE(fs::exists(FRoot / "disari_2026-02-01_08-00.zip"));
 }
 
-TEST_F(BackupRun, RetentionGoesByCreationDayAndOnlyByZipFiles) {
+// The backup folder may hold anyone's files: retention deletes only the archives the engine names
+// for this database, by their creation day, and leaves everything else whatever its age.
+TEST_F(BackupRun, RetentionDeletesOnlyOwnArchivesByCreationDay) {
   // Files cannot be given an old creation time, so "today" moves ahead instead.
   const TDate RealToday = DateOf(TSystemClock().Now());
   struct TCase {
@@ -162,14 +164,28 @@ TEST_F(BackupRun, RetentionGoesByCreationDayAndOnlyByZipFiles) {
       {8, 7, true}, {7, 7, false}, {1, 0, true}, {0, 0, false},
       {0, -1, false},  // a negative retention keeps today's archives
   };
-  const std::vector<std::string> Archives = {"korveldb_2020-01-01_00-00.zip", "YABANCI.ZIP", "notlar.Zip"};
-  const std::vector<std::string> Kept = {"korveldb_2020-01-01_00-00.sql", "eski.zip.txt"};
+  const std::vector<std::string> Archives = {"korveldb_2020-01-01_00-00.zip", "korveldb_2026-12-31_23-59.zip"};
+  const std::vector<std::string> Foreign = {
+      "aile-fotograflari.zip", "muhasebe 2025.zip", "YABANCI.ZIP", "notlar.Zip",
+      "digerdb_2020-01-01_00-00.zip",        // another database's
+      "xkorveldb_2020-01-01_00-00.zip",      // names that almost match
+      "korveldb_2020-01-01_00-00.ZIP",       //
+      "korveldb_2020-01-01_00-00 (1).zip",   //
+      "korveldb_2020-01-01_00-00.zip.zip",   //
+      "korveldb-2020-01-01_00-00.zip",       //
+      "korveldb_2020-1-01_00-00.zip",        //
+      "korveldb_2020-01-01 00-00.zip",       //
+      "korveldb_20200-01-01_00-00.zip",      //
+      "korveldb_2020-13-01_00-00.zip",       // no such time
+      "korveldb_2021-02-29_00-00.zip",       //
+      "korveldb_2020-01-01_24-00.zip",       //
+      "korveldb_2020-01-01_00-00.sql", "eski.zip.txt"};
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(std::to_string(Case.DaysAhead) + " days ahead, SaklaSure " + std::to_string(Case.SaklaSure));
     fs::remove_all(BackupDir());
     for (const auto& Name : Archives) WriteFile(BackupDir() / Name, "zip");
-    for (const auto& Name : Kept) WriteFile(BackupDir() / Name, "other");
-    WriteFile(BackupDir() / "alt.zip" / "ic.zip", "nested");
+    for (const auto& Name : Foreign) WriteFile(BackupDir() / Name, "other");
+    WriteFile(BackupDir() / "korveldb_2020-01-02_00-00.zip" / "ic.zip", "nested");
     FClock->Set(TDateTime(RealToday + std::chrono::days(Case.DaysAhead)) + 9h);
 
     auto Engine = MakeEngine();
@@ -185,8 +201,8 @@ TEST_F(BackupRun, RetentionGoesByCreationDayAndOnlyByZipFiles) {
       EXPECT_EQ(Contains(Files, Name), !Case.Deleted) << Name;
       EXPECT_EQ(Contains(Messages, "[INF] Eski yedek silindi: " + Name), Case.Deleted) << Name;
     }
-    for (const auto& Name : Kept) EXPECT_TRUE(Contains(Files, Name)) << Name;
-    EXPECT_TRUE(fs::exists(BackupDir() / "alt.zip" / "ic.zip"));
+    for (const auto& Name : Foreign) EXPECT_TRUE(Contains(Files, Name)) << Name;
+    EXPECT_TRUE(fs::exists(BackupDir() / "korveldb_2020-01-02_00-00.zip" / "ic.zip"));
   }
 }
 
