@@ -10,10 +10,13 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace korvel {
+
+class TPrivateFile;
 
 class TBackupEngine {
  public:
@@ -57,8 +60,9 @@ class TBackupEngine {
 
  private:
   std::string FindMySQLDump(const std::vector<std::string>& ACandidates);
-  bool RunMySQLDump(const std::string& AFileName);
-  bool CompressToZip(const std::string& ASqlFile, const std::string& AZipFile);
+  // The dump, still open, when the tool made one into AFileName.
+  std::optional<TPrivateFile> RunMySQLDump(const std::string& AFileName);
+  bool CompressToZip(TPrivateFile& ASqlFile, const std::string& AZipFile);
   void DeleteOldBackups();
   // The run itself, once the settings allow it and the folder exists.
   bool RunBackup();

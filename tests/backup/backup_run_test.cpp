@@ -220,7 +220,7 @@ TEST_F(BackupRun, SecondRunOnTheSameFolderFailsCleanlyWhileTheFirstIsBusy) {
   const auto Messages = LogMessages();
   EXPECT_TRUE(Contains(Messages, "[ERR] Bu klasörde başka bir yedekleme sürüyor: " + BackupDir().string()));
   EXPECT_EQ(ReadZip((BackupDir() / "korveldb_2026-02-01_08-00.zip").string()).at(0).Content,
-            "-- stand-in dump of korveldb\n");
+            "-- partial\n-- stand-in dump of korveldb\n");
 
   fs::remove(ToolDir() / "sleep");
   EXPECT_TRUE(Second->DoBackup("Manuel"));  // the lock went with the first run
