@@ -3,7 +3,9 @@
 #include "backup_fixture.h"
 
 #include "support/file_size_limit.h"
+#include "support/finishes_within.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <chrono>
@@ -224,6 +226,38 @@ TEST_F(BackupRun, SecondRunOnTheSameFolderFailsCleanlyWhileTheFirstIsBusy) {
 
   fs::remove(ToolDir() / "sleep");
   EXPECT_TRUE(Second->DoBackup("Manuel"));  // the lock went with the first run
+}
+
+// A link or a pipe at the backup log's name is never written through or waited on: one line on
+// standard error says so, and the backup itself goes on.
+TEST_F(BackupRun, ALinkOrAPipeAtTheLogsNameIsRefusedAndTheBackupGoesOn) {
+  const fs::path Target = FRoot / "shadow";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Plant;
+  };
+  const TCase Cases[] = {
+      {"a link to a file", [&] { fs::create_symlink(Target, LogPath()); }},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(LogPath().c_str(), 0666), 0); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(BackupDir());
+    WriteFile(Target, "root:x\n");
+    fs::create_directories(LogPath().parent_path());
+    fs::remove(LogPath());
+    Case.Plant();
+
+    auto Result = std::make_shared<bool>(false);
+    testing::internal::CaptureStderr();
+    const bool Finished = test::FinishesWithin(60s, [this, Result] { *Result = MakeEngine()->DoBackup("Manuel"); });
+    const std::string Err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(Finished) << "blocked on the log's name";
+    EXPECT_TRUE(*Result);
+    EXPECT_EQ(BackupFiles(), std::vector<std::string>{"korveldb_2026-02-01_08-00.zip"});
+    EXPECT_EQ(Err, "Log dosyası açılmadı, normal bir dosya değil: " + LogPath().string() + "\n");
+    EXPECT_EQ(ReadFile(Target), "root:x\n");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <regex>
 
 namespace korvel::test {
 namespace {
@@ -167,6 +168,27 @@ TEST_F(RealDump, LinksPlantedInASharedFolderLeadNowhere) {
     ASSERT_EQ(Entries.size(), 1u);
     EXPECT_NE(Entries[0].Content.find("INSERT INTO `urunler`"), std::string::npos);
   }
+}
+
+// A login or database name, and the tool's error text that repeats them, stay inside their line of
+// the backup log, whatever control characters they hold.
+TEST_F(RealDump, NamesFromTheSettingsCannotForgeLogLines) {
+  const std::string Forged = "2026-02-01 08:00:00 | [OK] Yedek alındı: sahte.zip";
+  auto Engine = MakeEngine();
+  const TDbConfig Db = LocalServer().DbConfig();
+  Engine->Configure(Db.Host, Db.Port, "yok\r\n" + Forged, "yanlis", "korveldb\n" + Forged + "\r");
+  ClearLog();
+  EXPECT_FALSE(Engine->DoBackup("Manuel\r\n" + Forged));
+  const std::regex Layout(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| \[(INF|DBG|ERR|WRN|OK)\] .*)");
+  const auto Lines = RawLogLines();
+  for (const std::string& Line : Lines) {
+    EXPECT_TRUE(std::regex_match(Line, Layout)) << Line;
+    EXPECT_EQ(Line.find('\r'), std::string::npos) << Line;
+  }
+  const std::string Shown = "korveldb\\n" + Forged + "\\r";
+  EXPECT_TRUE(Contains(LogMessages(), "[DBG] DB: " + Db.Host + ":" + std::to_string(Db.Port) + "/" + Shown));
+  EXPECT_TRUE(Contains(LogMessages(), "[INF] Yedekleme başlıyor... (Manuel\\r\\n" + Forged + ")"));
+  EXPECT_EQ(LogMessages().back(), "[ERR] Yedekleme başarısız!");
 }
 
 }  // namespace
