@@ -1,12 +1,15 @@
 #include "backup/backup_engine.h"
 
+#include "backup/backup_names.h"
 #include "backup/dump_option_file.h"
 #include "backup/dump_tool_candidates.h"
 #include "backup/zip_writer.h"
 #include "config/config_manager.h"
+#include "logging/log_text.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_times.h"
+#include "platform/private_file.h"
 #include "platform/private_temp_file.h"
 #include "platform/process_runner.h"
 #include "platform/shared_files.h"
@@ -14,7 +17,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,13 +33,6 @@ constexpr unsigned KStillRunningCode = 259;
 constexpr int KMaxToolErrorLines = 20;
 // Held for a whole run so that the service and the control panel never write the same files at once.
 constexpr const char* KLockFileName = ".korvel-yedekleme.lock";
-
-bool EndsWithZip(const std::string& AName) {
-  if (AName.size() < 4) return false;
-  std::string Tail = AName.substr(AName.size() - 4);
-  std::transform(Tail.begin(), Tail.end(), Tail.begin(), [](unsigned char C) { return char(std::tolower(C)); });
-  return Tail == ".zip";
-}
 
 void RemoveFile(const std::string& APath) noexcept {
   std::error_code Ec;
@@ -59,7 +54,7 @@ TBackupEngine::TBackupEngine(const std::string& AAppDir)
 
 TBackupEngine::TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
                              std::int64_t ADumpTimeLimitMs)
-    : FLogPath(std::move(ALogPath)), FDumpTimeLimitMs(ADumpTimeLimitMs) {
+    : FLogFile(std::move(ALogPath)), FDumpTimeLimitMs(ADumpTimeLimitMs) {
   FMySQLDumpPath = FindMySQLDump(ADumpToolCandidates);
 }
 
@@ -74,11 +69,10 @@ void TBackupEngine::Configure(const std::string& AHost, std::int32_t APort, cons
 
 void TBackupEngine::Log(const std::string& AMessage) noexcept {
   try {
-    const std::string Line = FormatDateTime(Now()) + " | " + AMessage + "\r\n";
+    const std::string Line = FormatDateTime(Now()) + " | " + EscapeControlChars(AMessage) + "\r\n";
     std::lock_guard Guard(FLogLock);
-    CreateSharedFolders(fs::path(FLogPath).parent_path().string());
-    const TFileHandle File = OpenSharedFileForAppend(FLogPath);
-    if (File) std::fwrite(Line.data(), 1, Line.size(), File.get());
+    CreateSharedFolders(fs::path(FLogFile.Path()).parent_path().string());
+    FLogFile.Append(Line);
   } catch (...) {
     // The line is lost; the caller goes on.
   }
@@ -115,10 +109,10 @@ void TBackupEngine::LogToolErrors(const std::string& AText) {
   }
 }
 
-bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
+std::optional<TPrivateFile> TBackupEngine::RunMySQLDump(const std::string& AFileName) {
   if (FMySQLDumpPath.empty()) {
     Log("[ERR] mysqldump bulunamadı!");
-    return false;
+    return std::nullopt;
   }
 
   // The password travels in an owner-only option file, never on the command line or in the environment.
@@ -128,7 +122,7 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
       OptionFile.emplace("korvel-dump-", DumpOptionFileText(FDbPass));
     } catch (const std::exception& E) {
       Log(std::string("[ERR] mysqldump çalıştırılamadı! Hata: ") + E.what());
-      return false;
+      return std::nullopt;
     }
   }
 
@@ -141,7 +135,6 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
   Options.Args.push_back("--single-transaction");
   Options.Args.push_back("--quick");
   Options.Args.push_back("--lock-tables=false");
-  Options.Args.push_back("--result-file=" + AFileName);
   Options.Args.push_back("--");  // the database name is never read as an option, whatever it starts with
   Options.Args.push_back(FDbName);
   Options.TimeLimitMs = FDumpTimeLimitMs;
@@ -151,18 +144,31 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
   Log("[DBG] Hedef: " + AFileName);
   Log(fmt::format("[DBG] DB: {}:{}/{}", FDbHost, FDbPort, FDbName));
 
+  // The folder may be shared with other accounts: the dump file is made here, new and owner-only,
+  // and the tool writes into it as its standard output, never opening a path that a link planted
+  // at the name could lead elsewhere.
+  std::optional<TPrivateFile> Dump;
+  try {
+    Dump.emplace(TPrivateFile::ReplacingName(AFileName));
+  } catch (const std::exception& E) {
+    Log(std::string("[ERR] mysqldump çalıştırılamadı! Hata: ") + E.what());
+    return std::nullopt;
+  }
+  Options.StdOutFile = &*Dump;
+
   const TProcessResult Result = RunProcess(Options);
   switch (Result.Outcome) {
     case TProcessOutcome::poStartFailed:
     case TProcessOutcome::poStarted:
+      RemoveFile(AFileName);
       Log("[ERR] mysqldump çalıştırılamadı! Hata: " + Result.ErrorText);
-      return false;
+      return std::nullopt;
     case TProcessOutcome::poTimedOut:
       // Ended at the limit: what it wrote is an unusable fragment.
       RemoveFile(AFileName);
       Log(fmt::format("[ERR] mysqldump hata kodu: {}", KStillRunningCode));
       LogToolErrors(Result.StdErr);
-      return false;
+      return std::nullopt;
     case TProcessOutcome::poExited:
     case TProcessOutcome::poSignaled:
       break;
@@ -173,29 +179,37 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
     RemoveFile(AFileName);
     Log(fmt::format("[ERR] mysqldump hata kodu: {}", unsigned(Result.ExitCode)));
     LogToolErrors(Result.StdErr);
-    return false;
+    return std::nullopt;
   }
-  std::error_code Ec;
-  if (fs::exists(AFileName, Ec)) return true;
+  // The file is there from the start; a tool that wrote nothing into it made no dump.
+  if (Dump->Size() > 0) return Dump;
+  RemoveFile(AFileName);
   Log("[ERR] mysqldump çalıştı ama dosya oluşmadı: " + AFileName);
-  return false;
+  return std::nullopt;
 }
 
-bool TBackupEngine::CompressToZip(const std::string& ASqlFile, const std::string& AZipFile) {
-  std::error_code Ec;
-  if (!fs::exists(ASqlFile, Ec)) return false;
-  // An archive of an earlier run in the same minute stays whole until the new one replaces it.
-  const bool HadArchive = fs::exists(AZipFile, Ec);
+bool TBackupEngine::CompressToZip(TPrivateFile& ASqlFile, const std::string& AZipFile) {
+  // The archive is written into a new owner-only file beside it and takes the archive's name only
+  // when whole: a name's earlier archive stays until then, and no partial one is ever left to pass
+  // for a backup. Renaming replaces whatever stands at the name without following it.
+  std::optional<TPrivateFile> Temp;
   try {
-    WriteSingleEntryZip(ASqlFile, fs::path(ASqlFile).filename().string(), AZipFile);
-    if (!fs::exists(AZipFile)) return false;
+    Temp.emplace(TPrivateFile::WithUniqueName(AZipFile + "."));
+    WriteSingleEntryZip(ASqlFile, fs::path(ASqlFile.Path()).filename().string(), *Temp);
+    Temp->Close();
+    fs::rename(Temp->Path(), AZipFile);
   } catch (const std::exception& E) {
-    // The dump stays: it is the backup. A partial archive would count as one for retention.
-    if (!HadArchive && fs::is_regular_file(AZipFile, Ec)) RemoveFile(AZipFile);
+    // The dump stays: it is the backup.
+    if (Temp) RemoveFile(Temp->Path());
     Log(std::string("[ERR] Zip sıkıştırma hatası: ") + E.what());
     return false;
   }
-  fs::remove(ASqlFile, Ec);  // a dump left behind does no harm
+  // Closed before its name goes, as some systems require; a dump left behind does no harm.
+  try {
+    ASqlFile.Close();
+  } catch (const std::system_error&) {
+  }
+  RemoveFile(ASqlFile.Path());
   return true;
 }
 
@@ -207,8 +221,9 @@ void TBackupEngine::DeleteOldBackups() {
     const int KeepDays = std::max(FSettings.SaklaSure, 0);
     const TDateTime Threshold = TDateTime(DateOf(Now()) - std::chrono::days(KeepDays));
     for (const fs::directory_entry& Entry : fs::directory_iterator(FSettings.Klasor)) {
+      // Only the archives this engine makes of this database: the folder may hold anyone's files.
       const std::string Name = Entry.path().filename().string();
-      if (!EndsWithZip(Name) || !Entry.is_regular_file()) continue;
+      if (!IsBackupArchiveName(Name, FDbName) || !fs::is_regular_file(Entry.symlink_status())) continue;
       if (FileCreationTime(Entry.path().string()) < Threshold) {
         fs::remove(Entry.path());
         Log("[INF] Eski yedek silindi: " + Name);
@@ -226,18 +241,26 @@ bool TBackupEngine::RunBackup() {
     return false;
   }
 
-  TFileLock Lock((fs::path(FSettings.Klasor) / KLockFileName).string());
-  if (!Lock.TryLock()) {
+  std::optional<TFileLock> Lock;
+  try {
+    Lock.emplace((fs::path(FSettings.Klasor) / KLockFileName).string());
+  } catch (const std::system_error& E) {
+    // Also a link or a pipe someone planted at the name: neither is followed nor waited on.
+    Log(std::string("[ERR] Kilit dosyası kullanılamıyor: ") + E.what());
+    return false;
+  }
+  if (!Lock->TryLock()) {
     Log("[ERR] Bu klasörde başka bir yedekleme sürüyor: " + FSettings.Klasor);
     return false;
   }
 
-  const std::string Stamp = FormatFileStamp(Now());
+  const std::string Stem = BackupFileStem(FDbName, Now());
   const fs::path Folder(FSettings.Klasor);
-  const std::string SqlFile = (Folder / (FDbName + "_" + Stamp + ".sql")).string();
-  const std::string ZipFile = (Folder / (FDbName + "_" + Stamp + ".zip")).string();
+  const std::string SqlFile = (Folder / (Stem + ".sql")).string();
+  const std::string ZipFile = (Folder / (Stem + ".zip")).string();
 
-  if (!RunMySQLDump(SqlFile) || !CompressToZip(SqlFile, ZipFile)) return false;
+  std::optional<TPrivateFile> Dump = RunMySQLDump(SqlFile);
+  if (!Dump || !CompressToZip(*Dump, ZipFile)) return false;
   Log("[OK] Yedek alındı: " + fs::path(ZipFile).filename().string());
   DeleteOldBackups();
   return true;

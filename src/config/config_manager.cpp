@@ -20,7 +20,6 @@ namespace {
 
 using TJson = nlohmann::json;
 
-constexpr mode_t KConfigFileMode = 0600;  // the settings file holds database passwords
 constexpr mode_t KStateFileMode = 0644;
 
 char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; }
@@ -346,13 +345,14 @@ std::string TConfigManager::ConfigText() const {
   return KUtf8Bom + W.Text();
 }
 
+// Owner-only after every save, whatever the file was before: it holds database passwords.
 bool TConfigManager::SaveConfig() {
   if (FVariant == TConfigVariant::cvManager) {
-    WriteFileAtomically(FConfigPath, ConfigText(), KConfigFileMode);  // the window shows the error
+    WritePrivateFileAtomically(FConfigPath, ConfigText());  // the window shows the error
     return true;
   }
   try {
-    WriteFileAtomically(FConfigPath, ConfigText(), KConfigFileMode);
+    WritePrivateFileAtomically(FConfigPath, ConfigText());
     return true;
   } catch (const std::exception&) {
     return false;

@@ -1,12 +1,12 @@
 #include "logging/logger.h"
 
 #include "config/config_manager.h"
+#include "logging/log_text.h"
 #include "platform/clock.h"
 #include "platform/shared_files.h"
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <filesystem>
 
 namespace korvel {
@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 TLogger::TLogger() : TLogger(GetAppDir() + "logs/sync.log") {}
 
-TLogger::TLogger(std::string ALogPath) : FLogPath(std::move(ALogPath)) {
-  CreateSharedFolders(fs::path(FLogPath).parent_path().string());  // failures show up as dropped lines
+TLogger::TLogger(std::string ALogPath) : FLogFile(std::move(ALogPath)) {
+  CreateSharedFolders(fs::path(FLogFile.Path()).parent_path().string());  // failures show up as dropped lines
 }
 
 const char* TLogger::LevelToStr(TLogLevel ALevel) {
@@ -33,12 +33,13 @@ const char* TLogger::LevelToStr(TLogLevel ALevel) {
 void TLogger::Log(const std::string& AMessage, TLogLevel ALevel) noexcept {
   try {
     const TDateTime Time = Now();
-    const std::string Line = fmt::format("[{}] [{}] {}", FormatDateTime(Time), LevelToStr(ALevel), AMessage);
+    const std::string Message = EscapeControlChars(AMessage);
+    const std::string Line = fmt::format("[{}] [{}] {}", FormatDateTime(Time), LevelToStr(ALevel), Message);
     std::lock_guard Guard(FLock);
     WriteLine(Line);
     if (FOnLog) {
       try {
-        FOnLog(AMessage, ALevel, Time);
+        FOnLog(Message, ALevel, Time);
       } catch (...) {
         // A failing listener must not cost the caller anything.
       }
@@ -50,15 +51,14 @@ void TLogger::Log(const std::string& AMessage, TLogLevel ALevel) noexcept {
 
 void TLogger::WriteLine(const std::string& ALine) {
   try {
+    // Only a regular file is renewed; whatever else stands at the name is left to TLogFile to refuse.
     std::error_code Ec;
-    const auto Size = fs::file_size(FLogPath, Ec);
-    if (!Ec && std::int64_t(Size) > FMaxFileSize) fs::remove(FLogPath, Ec);
-
-    // Open, append, close for every line, so other programs may read or remove the file in between.
-    const TFileHandle File = OpenSharedFileForAppend(FLogPath);
-    if (!File) return;
-    std::fwrite(ALine.data(), 1, ALine.size(), File.get());
-    std::fwrite("\r\n", 1, 2, File.get());
+    const fs::file_status Status = fs::symlink_status(FLogFile.Path(), Ec);
+    if (!Ec && fs::is_regular_file(Status)) {
+      const auto Size = fs::file_size(FLogFile.Path(), Ec);
+      if (!Ec && std::int64_t(Size) > FMaxFileSize) fs::remove(FLogFile.Path(), Ec);
+    }
+    FLogFile.Append(ALine + "\r\n");
   } catch (...) {
     // The line is lost; the next call tries again.
   }
@@ -66,11 +66,11 @@ void TLogger::WriteLine(const std::string& ALine) {
 
 std::string TLogger::LogPath() const {
   std::lock_guard Guard(FLock);
-  return FLogPath;
+  return FLogFile.Path();
 }
 void TLogger::SetLogPath(std::string APath) {
   std::lock_guard Guard(FLock);
-  FLogPath = std::move(APath);
+  FLogFile.SetPath(std::move(APath));
 }
 std::int64_t TLogger::MaxFileSize() const {
   std::lock_guard Guard(FLock);

@@ -1,6 +1,7 @@
 #pragma once
 // The program log: one dated line per message in logs/sync.log beside the executable.
 
+#include "logging/log_file.h"
 #include "platform/date_time.h"
 
 #include <cstdint>
@@ -24,7 +25,9 @@ class TLogger {
   TLogger(const TLogger&) = delete;
   TLogger& operator=(const TLogger&) = delete;
 
-  // Writes one line and calls the listener; never throws.
+  // Writes one line and calls the listener; never throws. Control characters in AMessage are
+  // written out (see EscapeControlChars), in the file and for the listener, so no message can
+  // break its line.
   void Log(const std::string& AMessage, TLogLevel ALevel) noexcept;
   void Debug(const std::string& AMessage) noexcept { Log(AMessage, TLogLevel::llDebug); }
   void Info(const std::string& AMessage) noexcept { Log(AMessage, TLogLevel::llInfo); }
@@ -45,7 +48,7 @@ class TLogger {
   void WriteLine(const std::string& ALine);
 
   mutable std::recursive_mutex FLock;
-  std::string FLogPath;
+  TLogFile FLogFile;
   std::int64_t FMaxFileSize = 5242880;
   TLogEvent FOnLog;
 };

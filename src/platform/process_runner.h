@@ -8,6 +8,8 @@
 
 namespace korvel {
 
+class TPrivateFile;
+
 struct TProcessOptions {
   // Args[0] is the program's path; it is used as given (no search path lookup).
   std::vector<std::string> Args;
@@ -18,6 +20,9 @@ struct TProcessOptions {
   // Capture the program's error or standard output; uncaptured output goes to the null device.
   bool CaptureStdErr = false;
   bool CaptureStdOut = false;
+  // When set, the program's standard output goes into this open file instead (CaptureStdOut is then
+  // ignored), so the program never opens a path for it. The file must outlive the run.
+  const TPrivateFile* StdOutFile = nullptr;
   // Bytes kept of each captured stream; the rest is read and dropped.
   std::size_t MaxCaptureBytes = 64 * 1024;
   // Start the program and return at once; it is reaped in the background when it ends.

@@ -1,6 +1,7 @@
 #include "platform/process_runner.h"
 
 #include "platform/linux/unique_fd.h"
+#include "platform/private_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -183,16 +184,20 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
   Argv.push_back(nullptr);
 
   const bool CaptureErr = AOptions.CaptureStdErr && !AOptions.Detach;
-  const bool CaptureOut = AOptions.CaptureStdOut && !AOptions.Detach;
+  const bool CaptureOut = AOptions.CaptureStdOut && !AOptions.Detach && !AOptions.StdOutFile;
   TPipe ErrPipe, OutPipe;
   if (CaptureErr) ErrPipe = MakePipe();
   if (CaptureOut) OutPipe = MakePipe();
 
   TSpawnFileActions Actions;
   Actions.Check(::posix_spawn_file_actions_addopen(Actions.Get(), 0, "/dev/null", O_RDONLY, 0), "stdin");
-  Actions.Check(CaptureOut ? ::posix_spawn_file_actions_adddup2(Actions.Get(), OutPipe.Write.Get(), 1)
-                           : ::posix_spawn_file_actions_addopen(Actions.Get(), 1, "/dev/null", O_WRONLY, 0),
-                "stdout");
+  if (AOptions.StdOutFile)
+    Actions.Check(::posix_spawn_file_actions_adddup2(Actions.Get(), int(AOptions.StdOutFile->NativeHandle()), 1),
+                  "stdout");
+  else
+    Actions.Check(CaptureOut ? ::posix_spawn_file_actions_adddup2(Actions.Get(), OutPipe.Write.Get(), 1)
+                             : ::posix_spawn_file_actions_addopen(Actions.Get(), 1, "/dev/null", O_WRONLY, 0),
+                  "stdout");
   Actions.Check(CaptureErr ? ::posix_spawn_file_actions_adddup2(Actions.Get(), ErrPipe.Write.Get(), 2)
                            : ::posix_spawn_file_actions_addopen(Actions.Get(), 2, "/dev/null", O_WRONLY, 0),
                 "stderr");
