@@ -235,8 +235,8 @@ void TBackupEngine::DeleteOldBackups() {
 }
 
 bool TBackupEngine::RunBackup() {
-  // A name with a path separator would put the files outside the backup folder.
-  if (FDbName.find('/') != std::string::npos || FDbName.find('\0') != std::string::npos) {
+  // A name with a path separator (either system's) would put the files outside the backup folder.
+  if (FDbName.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
     Log("[ERR] Geçersiz veritabanı adı: " + FDbName);
     return false;
   }

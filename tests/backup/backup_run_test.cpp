@@ -141,15 +141,19 @@ TEST_F(BackupRun, ArchiveFailureKeepsTheDumpAndLeavesNoArchive) {
 }
 
 TEST_F(BackupRun, DatabaseNameCannotLeadOutOfTheFolder) {
-  auto Engine = MakeEngine();
-  Engine->Configure("127.0.0.1", 3307, "korvel", "", "../disari");
-  ClearLog();
-  EXPECT_FALSE(Engine->DoBackup("Manuel"));
-  EXPECT_EQ(LogMessages(), (std::vector<std::string>{"[INF] Yedekleme başlıyor... (Manuel)",
-                                                     "[ERR] Geçersiz veritabanı adı: ../disari",
-                                                     "[ERR] Yedekleme başarısız!"}));
-  EXPECT_FALSE(fs::exists(ToolDir() / "cmdline.txt")) << "the tool was started";
-  EXPECT_FALSE(fs::exists(FRoot / "disari_2026-02-01_08-00.zip"));
+  // Either system's separator: the same settings file may serve a Windows program.
+  for (const char* Name : {"../disari", "..\\disari"}) {
+    SCOPED_TRACE(Name);
+    auto Engine = MakeEngine();
+    Engine->Configure("127.0.0.1", 3307, "korvel", "", Name);
+    ClearLog();
+    EXPECT_FALSE(Engine->DoBackup("Manuel"));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"[INF] Yedekleme başlıyor... (Manuel)",
+                                                       std::string("[ERR] Geçersiz veritabanı adı: ") + Name,
+                                                       "[ERR] Yedekleme başarısız!"}));
+    EXPECT_FALSE(fs::exists(ToolDir() / "cmdline.txt")) << "the tool was started";
+    EXPECT_FALSE(fs::exists(FRoot / "disari_2026-02-01_08-00.zip"));
+  }
 }
 
 // The backup folder may hold anyone's files: retention deletes only the archives the engine names
