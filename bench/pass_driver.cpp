@@ -17,7 +17,6 @@
 #include "config/config_manager.h"
 #include "db/db_connection.h"
 #include "logging/logger.h"
-#include "sync/engine_access.h"
 #include "sync/server_clock.h"
 #include "sync/sync_engine.h"
 
@@ -74,7 +73,7 @@ long long Elapsed(std::chrono::steady_clock::time_point AStart) {
 
 long long TimedPass(TSyncEngine& AEngine) {
   const auto Start = std::chrono::steady_clock::now();
-  TSyncEngineTestAccess::Pass(AEngine);
+  AEngine.RunPass();
   return Elapsed(Start);
 }
 

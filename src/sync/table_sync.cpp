@@ -1,11 +1,10 @@
-// What is copied for each table, in which direction, and the manual copies.
-#include "sync/sync_engine.h"
+#include "sync/table_sync.h"
 
 #include "config/config_manager.h"
 #include "db/db_params.h"
-#include "logging/logger.h"
-#include "sync/row_copy.h"
 #include "db/sql_literal.h"
+#include "logging/logger.h"
+#include "sync/db_pair.h"
 
 #include <fmt/format.h>
 
@@ -64,12 +63,14 @@ const TSyncDirection KSatislarPull{
     "Local satislar tablosu bos, tum veriler aliniyor...", "Satışlar alındı: {} kayıt"};
 }  // namespace
 
-std::int32_t TSyncEngine::RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
-                                  TDbResult& ASource) {
+TTableSync::TTableSync(TDbPair& APair, TLogger& ALogger, TStopPredicate AStopRequested)
+    : FPair(APair), FLogger(ALogger), FStopRequested(std::move(AStopRequested)) {}
+
+std::int32_t TTableSync::RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
+                                 TDbResult& ASource) {
   // A long copy runs its statements side by side over more connections, built like the pair.
-  const char* Name = &ATarget == FLocalConn.get() ? "Local" : "Merkez";
-  ACopy.SpreadOver([this, Name, Config = ATarget.Config()] {
-    std::unique_ptr<TDbConnection> Connection = CreateConnection(Name, Config);
+  ACopy.SpreadOver([this, Name = FPair.NameOf(ATarget), Config = ATarget.Config()] {
+    std::unique_ptr<TDbConnection> Connection = FPair.CreateConnection(Name, Config);
     Connection->Connect();
     return Connection;
   });
@@ -84,26 +85,13 @@ std::int32_t TSyncEngine::RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbCo
   return Written;
 }
 
-std::int32_t TSyncEngine::CopyRows(TDbConnection& ATarget, const std::string& ATable,
+std::int32_t TTableSync::CopyRows(TDbConnection& ATarget, const std::string& ATable,
                                    TDbConnection& ASourceConn, TDbResult& ASource) {
-  TRowCopy Copy(ATarget, ATable, ASource, [this] { return StopRequested(); });
+  TRowCopy Copy(ATarget, ATable, ASource, FStopRequested);
   return RunCopy(Copy, ATarget, ASourceConn, ASource);
 }
 
-void TSyncEngine::CheckChangeIndex(TDbConnection& ASource, const std::string& ATable) {
-  const std::string Name = (&ASource == FLocalConn.get() ? "Local:" : "Merkez:") + ATable;
-  if (!FChangeIndexChecked.insert(Name).second) return;
-  std::string Sql = "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ";
-  AppendSqlLiteral(Sql, TDbFieldKind::fkText, ATable, ASource);
-  Sql += " AND COLUMN_NAME = 'guncelleme_tarihi' AND SEQ_IN_INDEX = 1 LIMIT 1";
-  TDbResult Index = ASource.Open(Sql, TResultMode::rmBuffered);
-  if (Index.IsEmpty())
-    FLogger.Warning(fmt::format("{} tablosunda guncelleme_tarihi sütununda indeks yok ({}): her sync tüm "
-                                "tabloyu okur",
-                                ATable, DbConfigToText(ASource.Config())));
-}
-
-void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource,
+void TTableSync::SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource,
                                 TDbConnection& ADestination, TDateTime ALastSync, TDateTime ABound) {
   // Only whether the table is empty matters; counting its rows would read all of them.
   bool Empty = true;
@@ -113,7 +101,7 @@ void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection&
   }
   if (Empty) FLogger.Info(ADirection.EmptyLine);
   const bool Incremental = !IsZeroDateTime(ALastSync) && !Empty;
-  if (Incremental) CheckChangeIndex(ASource, ADirection.Table);
+  if (Incremental) FPair.CheckChangeIndex(ASource, ADirection.Table);
   const std::string Sql = Incremental ? BindParams(ADirection.ChangedSql, {{"lastSync", ABound}})
                                       : std::string(ADirection.AllSql);
   TDbResult Source = ASource.Open(Sql);
@@ -121,28 +109,26 @@ void TSyncEngine::SyncDirection(const TSyncDirection& ADirection, TDbConnection&
   FLogger.Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
 }
 
-void TSyncEngine::SyncUrunler(TDateTime ALastSync, const TSelectionBounds& ABounds) {
-  const TSyncMode Mode = Config().Sync.Urunler;
-  if (Mode == TSyncMode::smDisabled) return;
+void TTableSync::SyncUrunler(TSyncMode AMode, TDateTime ALastSync, const TSelectionBounds& ABounds) {
+  if (AMode == TSyncMode::smDisabled) return;
   FLogger.Info("Ürünler sync başlıyor...");
-  if (Pulls(Mode)) SyncDirection(KUrunlerPull, *FMerkezConn, *FLocalConn, ALastSync, ABounds.Merkez);
+  if (Pulls(AMode)) SyncDirection(KUrunlerPull, FPair.Merkez(), FPair.Local(), ALastSync, ABounds.Merkez);
   if (StopRequested()) return;
-  if (Pushes(Mode)) SyncDirection(KUrunlerPush, *FLocalConn, *FMerkezConn, ALastSync, ABounds.Local);
+  if (Pushes(AMode)) SyncDirection(KUrunlerPush, FPair.Local(), FPair.Merkez(), ALastSync, ABounds.Local);
 }
 
-void TSyncEngine::SyncSatislar(TDateTime ALastSync, const TSelectionBounds& ABounds) {
-  const TSyncMode Mode = Config().Sync.Satislar;
-  if (Mode == TSyncMode::smDisabled) return;
+void TTableSync::SyncSatislar(TSyncMode AMode, TDateTime ALastSync, const TSelectionBounds& ABounds) {
+  if (AMode == TSyncMode::smDisabled) return;
   FLogger.Info("Satışlar sync başlıyor...");
-  if (Pulls(Mode)) SyncDirection(KSatislarPull, *FMerkezConn, *FLocalConn, ALastSync, ABounds.Merkez);
+  if (Pulls(AMode)) SyncDirection(KSatislarPull, FPair.Merkez(), FPair.Local(), ALastSync, ABounds.Merkez);
   if (StopRequested()) return;
-  if (Pushes(Mode)) {
+  if (Pushes(AMode)) {
     const std::int32_t Written = PushSatislar();
     if (Written >= 0) FLogger.Success(fmt::format("Satışlar gönderildi: {} kayıt", Written));
   }
 }
 
-std::int32_t TSyncEngine::PushSatislar() {
+std::int32_t TTableSync::PushSatislar() {
   std::int32_t Written = 0;
   std::vector<TRowCopy::TWrittenKey> Sent;
   TDbFieldKind IdKind = TDbFieldKind::fkInteger;
@@ -150,7 +136,7 @@ std::int32_t TSyncEngine::PushSatislar() {
   {
     // The unsent rows stream over a Local connection of their own: a copy that ends early cuts
     // that one instead of reading the rest, and the pair's Local stays open for the marking.
-    std::unique_ptr<TDbConnection> Reader = CreateConnection("Local", FLocalConn->Config());
+    std::unique_ptr<TDbConnection> Reader = FPair.CreateConnection("Local", FPair.Local().Config());
     Reader->Connect();
     Digest = RowDigestSql(*Reader, "satislar");
     TDbResult Source = Reader->Open(fmt::format(KUnsentSalesSql, Digest, QuoteIdentifier(KDigestColumn)));
@@ -161,9 +147,9 @@ std::int32_t TSyncEngine::PushSatislar() {
     IdKind = Source.Fields()[Source.FieldIndex("id")].Kind;
     // The ids are gathered while the rows stream: only rows that reached Merkez get marked, also
     // when a stop ends the copy early.
-    TRowCopy Copy(*FMerkezConn, "satislar", Source, [this] { return StopRequested(); });
+    TRowCopy Copy(FPair.Merkez(), "satislar", Source, FStopRequested);
     Copy.CollectKeys("id", KDigestColumn);
-    Written = RunCopy(Copy, *FMerkezConn, *Reader, Source);
+    Written = RunCopy(Copy, FPair.Merkez(), *Reader, Source);
     Sent = Copy.WrittenKeys();
   }
 
@@ -175,62 +161,40 @@ std::int32_t TSyncEngine::PushSatislar() {
     std::string Sql = "UPDATE satislar SET sync_durumu = 1 WHERE id IN (";
     for (std::size_t I = First; I < Last; ++I) {
       if (I > First) Sql += ',';
-      AppendSqlLiteral(Sql, IdKind, Sent[I].Key, *FLocalConn);
+      AppendSqlLiteral(Sql, IdKind, Sent[I].Key, FPair.Local());
     }
     Sql += ") AND " + Digest + " IN (";
     for (std::size_t I = First; I < Last; ++I) {
       if (I > First) Sql += ',';
-      AppendSqlLiteral(Sql, TDbFieldKind::fkText, Sent[I].Digest, *FLocalConn);
+      AppendSqlLiteral(Sql, TDbFieldKind::fkText, Sent[I].Digest, FPair.Local());
     }
     Sql += ')';
-    FLocalConn->Execute(Sql);
+    FPair.Local().Execute(Sql);
   }
   return Written;
 }
 
-bool TSyncEngine::ManualCopy(const std::function<void()>& ACopy) {
-  if (!ConnectDatabases()) return false;
-  try {
-    ACopy();
-    return true;
-  } catch (const std::exception& E) {
-    FLogger.Error(std::string("Manuel sync hatası: ") + E.what());
-  } catch (...) {
-    FLogger.Error("Manuel sync hatası: bilinmeyen hata");
-  }
-  return false;
+void TTableSync::CopyUrunlerFromMerkez() {
+  TDbResult Source = FPair.Merkez().Open("SELECT * FROM urunler");
+  const std::int32_t Written = CopyRows(FPair.Local(), "urunler", FPair.Merkez(), Source);
+  FLogger.Success(fmt::format("Manuel sync: {} ürün merkezden alındı", Written));
 }
 
-bool TSyncEngine::ManualSyncUrunlerFromMerkez() {
-  return ManualCopy([this] {
-    TDbResult Source = FMerkezConn->Open("SELECT * FROM urunler");
-    const std::int32_t Written = CopyRows(*FLocalConn, "urunler", *FMerkezConn, Source);
-    FLogger.Success(fmt::format("Manuel sync: {} ürün merkezden alındı", Written));
-  });
+void TTableSync::CopyUrunlerToMerkez() {
+  TDbResult Source = FPair.Local().Open("SELECT * FROM urunler");
+  const std::int32_t Written = CopyRows(FPair.Merkez(), "urunler", FPair.Local(), Source);
+  FLogger.Success(fmt::format("Manuel sync: {} ürün merkeze gönderildi", Written));
 }
 
-bool TSyncEngine::ManualSyncUrunlerToMerkez() {
-  return ManualCopy([this] {
-    TDbResult Source = FLocalConn->Open("SELECT * FROM urunler");
-    const std::int32_t Written = CopyRows(*FMerkezConn, "urunler", *FLocalConn, Source);
-    FLogger.Success(fmt::format("Manuel sync: {} ürün merkeze gönderildi", Written));
-  });
+void TTableSync::CopySatislarFromMerkez() {
+  TDbResult Source = FPair.Merkez().Open("SELECT * FROM satislar WHERE tarih >= DATE_SUB(NOW(), INTERVAL 7 DAY)");
+  const std::int32_t Written = CopyRows(FPair.Local(), "satislar", FPair.Merkez(), Source);
+  FLogger.Success(fmt::format("Manuel sync: {} satış merkezden alındı", Written));
 }
 
-bool TSyncEngine::ManualSyncSatislarFromMerkez() {
-  return ManualCopy([this] {
-    TDbResult Source =
-        FMerkezConn->Open("SELECT * FROM satislar WHERE tarih >= DATE_SUB(NOW(), INTERVAL 7 DAY)");
-    const std::int32_t Written = CopyRows(*FLocalConn, "satislar", *FMerkezConn, Source);
-    FLogger.Success(fmt::format("Manuel sync: {} satış merkezden alındı", Written));
-  });
-}
-
-bool TSyncEngine::ManualSyncSatislarToMerkez() {
-  return ManualCopy([this] {
-    const std::int32_t Written = PushSatislar();
-    if (Written >= 0) FLogger.Success(fmt::format("Manuel sync: {} satış merkeze gönderildi", Written));
-  });
+void TTableSync::PushSatislarManually() {
+  const std::int32_t Written = PushSatislar();
+  if (Written >= 0) FLogger.Success(fmt::format("Manuel sync: {} satış merkeze gönderildi", Written));
 }
 
 }  // namespace korvel

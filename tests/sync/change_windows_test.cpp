@@ -3,7 +3,6 @@
 #include "config/config_manager.h"
 #include "support/test_servers.h"
 #include "sync/change_windows.h"
-#include "sync/engine_access.h"
 #include "sync/engine_fixture.h"
 #include "sync/table_rows.h"
 
@@ -109,7 +108,7 @@ TEST_F(ChangeWindowsPass, AChangeCommittedThreePassesLateStillTravels) {
   test::AddUrunler(Merkez, 1, 20, "2024-01-01 10:00:00");
   Use(LocalServer().DbConfig(), TSyncMode::smFromMerkez);
   TSyncEngine Engine(Services());
-  TSyncEngineTestAccess::Pass(Engine);
+  Engine.RunPass();
   ASSERT_EQ(test::Checksum(Local, "urunler"), test::Checksum(Merkez, "urunler"));
 
   // A till changes a price in a transaction it keeps open while three passes go by.
@@ -119,7 +118,7 @@ TEST_F(ChangeWindowsPass, AChangeCommittedThreePassesLateStillTravels) {
                                 .AsDateTime(0);
   WaitPast(Merkez, Stamped);
   for (int Pass = 0; Pass < 3; ++Pass) {
-    TSyncEngineTestAccess::Pass(Engine);
+    Engine.RunPass();
     WaitPast(Merkez, FConfigManager.State().LastSyncTime);
   }
   ASSERT_GT(FConfigManager.State().LastSyncTime, Stamped + 1s);
@@ -127,7 +126,7 @@ TEST_F(ChangeWindowsPass, AChangeCommittedThreePassesLateStillTravels) {
   Till.Execute("COMMIT");
 
   FLog.Clear();
-  TSyncEngineTestAccess::Pass(Engine);
+  Engine.RunPass();
   EXPECT_EQ(Price(Local, 7), "999.99");
   EXPECT_TRUE(FLog.Has("--- Sync tamamlandı ---"));
   EXPECT_EQ(test::Checksum(Local, "urunler"), test::Checksum(Merkez, "urunler"));
@@ -146,15 +145,15 @@ TEST_F(ChangeWindowsPass, WithoutTheRightToSeeOpenWorkASelectionReachesBackAFixe
   SaveConfig(Config);
   Use(LocalServer().DbConfig(), TSyncMode::smFromMerkez);
   TSyncEngine Engine(Services());
-  TSyncEngineTestAccess::Pass(Engine);
-  TSyncEngineTestAccess::Pass(Engine);
+  Engine.RunPass();
+  Engine.RunPass();
   EXPECT_EQ(FLog.Count("Merkez sunucusunda açık işlemler görülemiyor (PROCESS yetkisi yok)"), 1);
   EXPECT_FALSE(FLog.Has("Local sunucusunda açık işlemler görülemiyor"));
 
   // A change stamped four minutes before the last pass and committed only now, by a transaction
   // this account could not see.
   Merkez.Execute("UPDATE urunler SET fiyat = 444.00, guncelleme_tarihi = NOW() - INTERVAL 4 MINUTE WHERE id = 9");
-  TSyncEngineTestAccess::Pass(Engine);
+  Engine.RunPass();
   EXPECT_EQ(Price(Local, 9), "444.00");
   Merkez.Execute("DROP USER 'sube_okur'@'127.0.0.1'");
 }
@@ -178,14 +177,14 @@ TEST_F(ChangeWindowsPass, ChangesOnALocalServerWhoseClockRunsBehindReachMerkez) 
     int Product;
   } Cases[] = {{"the same engine", false, 3}, {"a restarted engine", true, 4}};
   auto Engine = std::make_unique<TSyncEngine>(Services());
-  TSyncEngineTestAccess::Pass(*Engine);
+  Engine->RunPass();
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     WaitPast(Merkez, FConfigManager.State().LastSyncTime);
     if (Case.FreshEngine) Engine = std::make_unique<TSyncEngine>(Services());
     Local.Execute("UPDATE urunler SET fiyat = 55.5 WHERE id = " + std::to_string(Case.Product));
     FLog.Clear();
-    TSyncEngineTestAccess::Pass(*Engine);
+    Engine->RunPass();
     EXPECT_EQ(Price(Merkez, Case.Product), "55.50");
     EXPECT_EQ(test::Checksum(Local, "urunler"), test::Checksum(Merkez, "urunler"));
     EXPECT_EQ(FLog.Count("⚠ SAAT FARKI: Local sunucu saati Merkez'den "), 1);

@@ -1,6 +1,5 @@
 #include "platform/clock.h"
 #include "support/sample_data.h"
-#include "sync/engine_access.h"
 #include "sync/engine_fixture.h"
 #include "sync/table_rows.h"
 
@@ -426,11 +425,11 @@ TEST_F(SyncPass, AnIncrementalSelectionWithoutAnIndexIsPointedOutOncePerConnecti
     FLog.Clear();
     {
       TSyncEngine Engine(Services());
-      TSyncEngineTestAccess::Pass(Engine);
-      TSyncEngineTestAccess::Pass(Engine);
+      Engine.RunPass();
+      Engine.RunPass();
     }
     TSyncEngine Fresh(Services());
-    TSyncEngineTestAccess::Pass(Fresh);
+    Fresh.RunPass();
 
     int Warnings = 0;
     for (const auto& Line : FLog.Lines()) {
