@@ -7,6 +7,7 @@
 #include "gui/window_placement.h"
 #include "manager/colours.h"
 #include "manager/frm_tcp_monitor.h"
+#include "manager/server_api_client.h"
 #include "manager/server_contract.h"
 #include "manager/settings_binding.h"
 #include "manager/window_texts.h"
@@ -45,7 +46,8 @@ TMainForm::TMainForm(TConfigManager& AConfigManager, TServiceControl& AServiceCo
       FConfigManager(AConfigManager),
       FServiceControl(AServiceControl),
       FServerFolder(std::move(AServerFolder)),
-      FLogFollower(ServerLogPath(FServerFolder)) {
+      FLogFollower(ServerLogPath(FServerFolder)),
+      FRequestStop(std::make_shared<TRequestStop>()) {
   FUi->setupUi(this);
   SetupControls();
   ConnectHandlers();
@@ -63,6 +65,8 @@ TMainForm::TMainForm(TConfigManager& AConfigManager, TServiceControl& AServiceCo
 TMainForm::~TMainForm() {
   FTimerStatus.stop();
   FTimerLog.stop();
+  FRequestStop->Raise();  // an API test still waiting ends now
+  FRequests.WaitForAll();
 }
 
 void TMainForm::SetupControls() {

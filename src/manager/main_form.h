@@ -1,9 +1,11 @@
 #pragma once
 // The main window of KorvelManager: edits the settings file the managed server reads, installs,
 // removes, starts, stops and watches its service, tests both databases and the server's HTTP API,
-// and follows the server's log. Everything runs on the window thread; waits keep it painting.
+// and follows the server's log. Requests to the server's API run on background threads; the
+// window's other waits keep it painting.
 
 #include "config/app_config.h"
+#include "gui/background_runner.h"
 #include "manager/log_follower.h"
 
 #include <QTimer>
@@ -28,6 +30,8 @@ namespace Ui {
 class TMainForm;
 }
 class TfrmTcpMonitor;
+class TRequestStop;
+struct TApiReply;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -45,6 +49,8 @@ class TMainForm : public QWidget {
   bool ConfigChanged() const { return FConfigChanged; }
   // The monitor window once it was first asked for, else null.
   TfrmTcpMonitor* TcpMonitor() const { return FTcpMonitor.get(); }
+  // True while an API test waits for the server.
+  bool RequestsGoing() const { return FRequests.Busy(); }
 
   // Appends "hh:nn:ss | message" to the log view.
   void AddLog(const QString& AMessage);
@@ -87,7 +93,9 @@ class TMainForm : public QWidget {
   void ShowDatabaseTest(bool ALocal);
   void BtnLocalTestClick();
   void BtnMerkezTestClick();
+  // GET /test on a background thread; a click while one waits is left out.
   void TestApi();
+  void ShowApiTest(const TApiReply& AReply);
   void ShowManualNotice(const QString& ANotice, const QString& ALogLine);
   void BtnTcpMonitorClick();
 
@@ -112,6 +120,9 @@ class TMainForm : public QWidget {
   QTimer FTimerStatus{this};
   QTimer FTimerLog{this};
   std::unique_ptr<TfrmTcpMonitor> FTcpMonitor;  // made on first use, kept until the window goes
+  bool FApiTestGoing = false;
+  const std::shared_ptr<TRequestStop> FRequestStop;
+  TBackgroundRunner FRequests{*this};  // last: its runs end before the rest goes
 };
 
 }  // namespace korvel::manager

@@ -101,6 +101,10 @@ class TManagerWindow {
     return *Widget;
   }
   void Click(const char* AName) const { QTest::mouseClick(&Child<QAbstractButton>(AName), Qt::LeftButton); }
+  // Keeps the window going until its requests to the server have been answered.
+  bool WaitForRequests(int AMs = 15000) const {
+    return QTest::qWaitFor([this] { return !Form->RequestsGoing(); }, AMs);
+  }
 
   // The lines of the log view, and those the window wrote itself without their time.
   QStringList MemoLines() const {

@@ -16,17 +16,8 @@ using test::TStandInReply;
 using test::TStandInServer;
 using TClock = std::chrono::steady_clock;
 
-TStandInReply Trickling(std::string ABody) {
-  TStandInReply Reply{200, std::move(ABody)};
-  Reply.Trickle = 400ms;
-  return Reply;
-}
-
-TStandInReply Huge(std::size_t ABytes) {
-  TStandInReply Reply{200, "", "text/plain"};
-  Reply.HugeBody = ABytes;
-  return Reply;
-}
+constexpr auto Trickling = &TStandInReply::Trickling;
+constexpr auto Huge = &TStandInReply::Huge;
 
 TEST(ServerApiClient, EveryRequestEndsWithinItsLimitsAndReadsABoundedBody) {
   struct TCase {

@@ -72,6 +72,18 @@ TStandInReply TStandInReply::Silent() {
   return Reply;
 }
 
+TStandInReply TStandInReply::Trickling(std::string ABody) {
+  TStandInReply Reply{200, std::move(ABody)};
+  Reply.Trickle = std::chrono::milliseconds(400);
+  return Reply;
+}
+
+TStandInReply TStandInReply::Huge(std::size_t ABytes) {
+  TStandInReply Reply{200, "", "text/plain"};
+  Reply.HugeBody = ABytes;
+  return Reply;
+}
+
 TStandInReply TStandInServer::DefaultReply(const std::string& APath) {
   if (APath == "/test") return {200, "KorvelServer calisiyor", "text/plain"};
   if (APath == "/status") return {200, R"({"tcpsocket":{"running":true,"port":3002}})"};

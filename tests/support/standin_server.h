@@ -24,6 +24,10 @@ struct TStandInReply {
 
   // Takes the request and never answers until the server stops.
   static TStandInReply Silent();
+  // Status 200 with ABody, one byte every 0.4 s.
+  static TStandInReply Trickling(std::string ABody);
+  // Status 200 with a body of ABytes bytes.
+  static TStandInReply Huge(std::size_t ABytes);
 };
 
 struct TStandInRequest {
