@@ -9,6 +9,7 @@
 #include "manager/frm_tcp_monitor.h"
 #include "manager/server_api_client.h"
 #include "manager/server_contract.h"
+#include "manager/service_state_view.h"
 #include "manager/settings_binding.h"
 #include "manager/window_texts.h"
 #include "platform/clock.h"
@@ -47,6 +48,8 @@ TMainForm::TMainForm(TConfigManager& AConfigManager, TServiceControl& AServiceCo
       FServiceControl(AServiceControl),
       FServerFolder(std::move(AServerFolder)),
       FLogFollower(ServerLogPath(FServerFolder)),
+      FServiceState(*this, FServiceControl,
+                    [this](TServiceRunState AState) { ShowServiceState(ServiceStateCode(AState)); }),
       FRequestStop(std::make_shared<TRequestStop>()) {
   FUi->setupUi(this);
   SetupControls();

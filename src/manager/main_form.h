@@ -6,6 +6,7 @@
 
 #include "config/app_config.h"
 #include "gui/background_runner.h"
+#include "gui/service_state_reader.h"
 #include "manager/log_follower.h"
 
 #include <QTimer>
@@ -74,9 +75,10 @@ class TMainForm : public QWidget {
   void BtnSaveClick();
   void BtnBackupGozatClick();
 
-  // Service
-  int QueryServiceState();
+  // Service. The state is read beside the window thread: at creation, on "Yenile" and after a
+  // change the window waits a moment for it; a timer tick only asks.
   void UpdateServiceStatus();
+  void ShowServiceState(int ACode);
   void RunServerExe(const std::string& ASwitch);
   void BtnServiceInstallClick();
   void BtnServiceUninstallClick();
@@ -119,6 +121,7 @@ class TMainForm : public QWidget {
   bool FCentred = false;
   QTimer FTimerStatus{this};
   QTimer FTimerLog{this};
+  TServiceStateReader FServiceState;
   std::unique_ptr<TfrmTcpMonitor> FTcpMonitor;  // made on first use, kept until the window goes
   bool FApiTestGoing = false;
   const std::shared_ptr<TRequestStop> FRequestStop;

@@ -25,10 +25,10 @@ constexpr std::chrono::milliseconds KAfterStartStopPause{1000};
 
 }  // namespace
 
-int TMainForm::QueryServiceState() { return ServiceStateCode(FServiceControl.QueryState()); }
+void TMainForm::UpdateServiceStatus() { FServiceState.AskAndWait(); }
 
-void TMainForm::UpdateServiceStatus() {
-  const TServiceStateRow Row = ServiceStateRow(QueryServiceState());
+void TMainForm::ShowServiceState(int ACode) {
+  const TServiceStateRow Row = ServiceStateRow(ACode);
   FUi->ShapeServiceStatus->SetFill(Row.Indicator);
   FUi->LabelServiceStatus->setText(Row.Text);
   SetTextColour(*FUi->LabelServiceStatus, Row.TextColour);
@@ -42,7 +42,7 @@ void TMainForm::UpdateServiceStatus() {
 }
 
 void TMainForm::TimerStatusTimer() {
-  if (!FServiceBusy) UpdateServiceStatus();
+  if (!FServiceBusy) FServiceState.Ask();
 }
 
 void TMainForm::RunServerExe(const std::string& ASwitch) {

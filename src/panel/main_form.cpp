@@ -34,7 +34,8 @@ TMainForm::TMainForm(TSyncEngineServices AServices, TServiceControl& AServiceCon
     : QWidget(AParent),
       FUi(std::make_unique<Ui::TMainForm>()),
       FServices(std::move(AServices)),
-      FServiceControl(AServiceControl) {
+      FServiceControl(AServiceControl),
+      FServiceState(*this, AServiceControl, [this](TServiceRunState AState) { ShowServiceStatus(AState); }) {
   FUi->setupUi(this);
   for (int Hour = KFirstBackupHour; Hour < KFirstBackupHour + KBackupHourItems; ++Hour) {
     const QString Item = Text(fmt::format("{:02}:00", Hour));

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,6 +282,33 @@ class MainFormTest : public QObject {
     QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), QString("Kurulu degil"));
     W.ServiceControl.SetState(TServiceRunState::rsRunning);
     QTRY_COMPARE_WITH_TIMEOUT(W.Child<QLabel>("LabelServiceStatus").text(), QString("Calisiyor"), 4500);
+  }
+
+  void AStalledServiceManagerNeverHoldsTheWindow() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 1);
+    W.Open();
+    W.Child<QTimer>("TimerStatus").setInterval(100);  // many ticks while the query stalls
+    W.ServiceControl.SetStalled(true);
+    W.ServiceControl.SetState(TServiceRunState::rsRunning);
+    const int Queries = W.ServiceControl.Queries();
+    // The ticks go by and the window goes on: it follows the server log and takes clicks; the
+    // unanswered query is not asked again.
+    W.Log.AppendNumbered(2, 2);
+    QElapsedTimer Clock;
+    Clock.start();
+    QTest::qWait(1500);
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QVERIFY(W.MemoLines().contains("korvel satir 2"));
+    Clock.restart();
+    W.Click("BtnServiceRefresh");  // waits a moment for the answer, then gives up
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(W.ServiceControl.Queries(), Queries + 1);
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), QString("Kurulu degil"));
+    // The answer, once it comes, is shown; the ticks ask again.
+    W.ServiceControl.SetStalled(false);
+    QTRY_COMPARE(W.Child<QLabel>("LabelServiceStatus").text(), QString("Calisiyor"));
+    QTRY_VERIFY(W.ServiceControl.Queries() > Queries + 2);
   }
 
   void InstallWithoutTheServerExecutableNamesThePathAndStillLogs() {

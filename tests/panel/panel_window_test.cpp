@@ -468,6 +468,31 @@ class PanelWindowTest : public QObject {
     QCOMPARE(Panel.Service().Queries(), Before + 1);
   }
 
+  void AStalledServiceManagerNeverHoldsTheWindow() {
+    TPanelFixture Panel;
+    Panel.Find<QTimer>("TimerStatus")->setInterval(100);  // many ticks while the query stalls
+    Panel.Service().SetStalled(true);
+    Panel.Service().SetState(TServiceRunState::rsRunning);
+    const int Queries = Panel.Service().Queries();
+    // The ticks go by and the window goes on, lines logged on other threads included; the
+    // unanswered query is not asked again.
+    std::thread([&] { Panel.Folder().Logger().Info("arka plandan"); }).join();
+    QElapsedTimer Clock;
+    Clock.start();
+    QTest::qWait(1500);
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QVERIFY(Panel.LogLines().last().endsWith("[INF] arka plandan"));
+    Clock.restart();
+    Panel.Click("BtnServiceRefresh");  // waits a moment for the answer, then gives up
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(Panel.Service().Queries(), Queries + 1);
+    QCOMPARE(Panel.Shown("LabelServiceStatus"), QString("Servis kurulu değil"));
+    // The answer, once it comes, is shown; the ticks ask again.
+    Panel.Service().SetStalled(false);
+    QTRY_COMPARE(Panel.Shown("LabelServiceStatus"), QString("Çalışıyor"));
+    QTRY_VERIFY(Panel.Service().Queries() > Queries + 2);
+  }
+
   void ServiceButtons_data() {
     QTest::addColumn<QString>("Button");
     QTest::addColumn<int>("Before");

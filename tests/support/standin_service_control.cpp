@@ -17,8 +17,18 @@ int TStandinServiceControl::Changes(TChange AChange) const {
   return FChanges[int(AChange)];
 }
 
+void TStandinServiceControl::SetStalled(bool AStalled) {
+  {
+    std::lock_guard Guard(FStallLock);
+    FStalled = AStalled;
+  }
+  FStallEnded.notify_all();
+}
+
 TServiceRunState TStandinServiceControl::QueryState() {
   ++FQueries;
+  std::unique_lock Guard(FStallLock);
+  FStallEnded.wait_for(Guard, std::chrono::minutes(1), [this] { return !FStalled; });
   return FState;
 }
 
