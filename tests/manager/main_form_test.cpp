@@ -284,6 +284,32 @@ class MainFormTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(W.Child<QLabel>("LabelServiceStatus").text(), QString("Calisiyor"), 4500);
   }
 
+  void StartAndStopShowTheStatesInBetween_data() {
+    QTest::addColumn<bool>("Start");
+    QTest::addColumn<QString>("Between");
+    QTest::addColumn<QString>("After");
+    QTest::newRow("start") << true << "Baslatiliyor..." << "Calisiyor";
+    QTest::newRow("stop") << false << "Durduruluyor..." << "Durduruldu";
+  }
+
+  // systemd takes the job and the button returns; the unit's own start or stop may take minutes
+  // (a stop waits for a dump being written), and the timer shows it meanwhile.
+  void StartAndStopShowTheStatesInBetween() {
+    QFETCH(bool, Start);
+    QFETCH(QString, Between);
+    QFETCH(QString, After);
+    TManagerWindow W;
+    W.ServiceControl.SetState(Start ? TServiceRunState::rsStopped : TServiceRunState::rsRunning);
+    W.Open();
+    W.ServiceControl.SetStateAfterChange(Start ? TServiceRunState::rsStarting : TServiceRunState::rsStopping);
+    W.Click(Start ? "BtnServiceStart" : "BtnServiceStop");
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), Between);
+    for (const char* Name : {"BtnServiceInstall", "BtnServiceUninstall", "BtnServiceStart", "BtnServiceStop"})
+      QVERIFY2(!W.Child<QPushButton>(Name).isEnabled(), Name);
+    W.ServiceControl.SetState(Start ? TServiceRunState::rsRunning : TServiceRunState::rsStopped);
+    QTRY_COMPARE_WITH_TIMEOUT(W.Child<QLabel>("LabelServiceStatus").text(), After, 4500);
+  }
+
   void AStalledServiceManagerNeverHoldsTheWindow() {
     TManagerWindow W;
     W.Log.AppendNumbered(1, 1);
