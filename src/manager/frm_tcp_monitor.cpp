@@ -6,6 +6,7 @@
 #include "gui/window_placement.h"
 #include "manager/colours.h"
 #include "manager/monitor_replies.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_api_client.h"
 #include "manager/window_texts.h"
 #include "platform/clock.h"
@@ -131,7 +132,8 @@ void TfrmTcpMonitor::RefreshBoth(TRefreshCause ACause) {
 }
 
 void TfrmTcpMonitor::AddLog(const QString& AMessage) {
-  FUi->MemoLog->appendPlainText(QStringLiteral("[%1] %2").arg(QString::fromStdString(FormatTime(Now())), AMessage));
+  FUi->MemoLog->appendPlainText(
+      QStringLiteral("[%1] %2").arg(QString::fromStdString(FormatTime(Now())), PlainAscii(AMessage)));
   QScrollBar* Bar = FUi->MemoLog->verticalScrollBar();
   Bar->setValue(Bar->maximum());
 }
@@ -177,7 +179,7 @@ void TfrmTcpMonitor::ShowClients(const TClientsReading& AReading) {
     }
   }
   if (!AReading.Error.empty())
-    FUi->LabelClientCount->setText(QStringLiteral("Hata: ") + QString::fromStdString(AReading.Error));
+    FUi->LabelClientCount->setText(PlainAscii(QStringLiteral("Hata: ") + QString::fromStdString(AReading.Error)));
 }
 
 void TfrmTcpMonitor::BtnBroadcastClick() {

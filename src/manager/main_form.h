@@ -64,8 +64,8 @@ class TMainForm : public QWidget {
   void SetupControls();
   void ConnectHandlers();
 
-  // Settings
-  void LoadSettings();
+  // Settings. False when the settings file is there and does not read.
+  bool LoadSettings();
   // Throws when the settings file cannot be written.
   void SaveSettings();
   // SaveSettings with its error shown in the error box; false when it failed.

@@ -7,6 +7,7 @@
 #include "gui/wait_cursor.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/main_form.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_api_client.h"
 #include "manager/settings_binding.h"
 #include "manager/window_texts.h"
@@ -91,7 +92,7 @@ void TMainForm::ShowDatabaseTest(bool ALocal) {
   } else {
     SetStatus(Indicator, Label, QStringLiteral("Hata"), false);
     AddLog(QStringLiteral("%1 DB hatasi: %2").arg(Name, Text));
-    TMessageBox::Error(this, KBoxTitle, QStringLiteral("Baglanti hatasi:\n") + Text);
+    TMessageBox::Error(this, KBoxTitle, PlainAscii(QStringLiteral("Baglanti hatasi:\n") + Text));
   }
 }
 

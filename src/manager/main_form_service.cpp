@@ -6,6 +6,7 @@
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
 #include "manager/main_form.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_contract.h"
 #include "manager/service_state_view.h"
 #include "manager/window_texts.h"
@@ -50,7 +51,8 @@ void TMainForm::RunServerExe(const std::string& ASwitch) {
   std::error_code Error;
   if (!std::filesystem::is_regular_file(Path, Error)) {
     TMessageBox::Error(this, KBoxTitle,
-                       QStringLiteral("%1 bulunamadi!\n%2").arg(QLatin1String(KServerExecutableName), QString::fromStdString(Path)));
+                       PlainAscii(QStringLiteral("%1 bulunamadi!\n%2")
+                                      .arg(QLatin1String(KServerExecutableName), QString::fromStdString(Path))));
     return;
   }
   const QScopedValueRollback Busy(FServiceBusy, true);

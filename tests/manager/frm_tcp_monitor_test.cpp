@@ -5,6 +5,7 @@
 #include "manager/frm_tcp_monitor.h"
 #include "manager/manager_window.h"
 #include "manager/monitor_replies.h"
+#include "manager/plain_ascii.h"
 #include "support/free_port.h"
 
 #include <QHeaderView>
@@ -148,6 +149,15 @@ class FrmTcpMonitorTest : public QObject {
     TMonitorFixture F("port");
     QCOMPARE(F.Monitor->windowTitle(), QString("TCP Socket Monitor - 127.0.0.1:3002"));
     QCOMPARE(F.Monitor->HttpPort(), 3001);
+  }
+
+  // A port past 65535 is no port: it never reaches the server at the port's lower 16 bits.
+  void APortPast65535ReachesNoServer() {
+    TStandInServer Other;
+    TMonitorFixture F(QString::number(Other.Port() + 65536));
+    QCOMPARE(F.StatusText(), QString("Baglanti Hatasi"));
+    QCOMPARE(F.CountText(), QString("Hata: Gecersiz port: %1").arg(Other.Port() + 65536));
+    QCOMPARE(Other.CountOf("/status") + Other.CountOf("/clients"), std::size_t(0));
   }
 
   void GridHasTheClientColumns() {
@@ -295,7 +305,9 @@ class FrmTcpMonitorTest : public QObject {
     QCOMPARE(QString::fromStdString(Body.at("type").get<std::string>()), QString("message"));
     QCOMPARE(QString::fromStdString(Body.at("data").at("text").get<std::string>()), Message);
     QCOMPARE(Body.at("data").size(), std::size_t(1));
-    QVERIFY(F.LogLines().join('\n').endsWith("Broadcast gonderildi: " + Message));
+    // The log shows the message in plain ASCII, as everything the manager shows; it went as typed.
+    QVERIFY2(F.LogLines().join('\n').endsWith("Broadcast gonderildi: " + PlainAscii(Message)),
+             qPrintable(F.LogLines().join('\n')));
     QVERIFY(F.Child<QLineEdit>("EditBroadcastMsg").text().isEmpty());
   }
 

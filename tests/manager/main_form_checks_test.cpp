@@ -82,19 +82,25 @@ class MainFormChecksTest : public QObject {
 
   void AFailedDatabaseTestShowsItsErrorThreeWays_data() {
     QTest::addColumn<QString>("Side");
-    QTest::addColumn<bool>("WrongPassword");  // else nothing listens on the port
-    QTest::newRow("local closed port") << "Local" << false;
-    QTest::newRow("merkez wrong password") << "Merkez" << true;
+    QTest::addColumn<QString>("Fault");
+    QTest::newRow("local closed port") << "Local" << "closed port";
+    QTest::newRow("merkez wrong password") << "Merkez" << "wrong password";
+    // The client library keeps 16 bits of a port: typed as the real one + 65536, it would test
+    // the real server and report success.
+    QTest::newRow("local port past 65535") << "Local" << "port + 65536";
+    QTest::newRow("merkez port 0") << "Merkez" << "port 0";
   }
 
   void AFailedDatabaseTestShowsItsErrorThreeWays() {
     QFETCH(QString, Side);
-    QFETCH(bool, WrongPassword);
+    QFETCH(QString, Fault);
     TManagerWindow W;
     W.Open();
     TDbConfig Config = (Side == "Local" ? LocalServer() : MerkezServer()).DbConfig();
+    const bool WrongPassword = Fault == "wrong password";
     if (WrongPassword) Config.Password += "yanlis";
-    else Config.Port = FreeClosedPort();
+    else if (Fault == "closed port") Config.Port = FreeClosedPort();
+    else Config.Port = Fault == "port 0" ? 0 : Config.Port + 65536;
     FillDatabase(W, qPrintable(Side), Config);
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click(qPrintable("Btn" + Side + "Test"));
@@ -104,6 +110,8 @@ class MainFormChecksTest : public QObject {
     const QString Error = W.LastOwnLine().mid(Prefix.size());
     QVERIFY(!Error.isEmpty());
     if (WrongPassword) QVERIFY2(Error.contains("Access denied"), qPrintable(Error));
+    if (Fault.startsWith("port"))  // the database layer's text, in plain ASCII
+      QCOMPARE(Error, QString("Gecersiz port: %1 (1 ile 65535 arasinda olmali)").arg(Config.Port));
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
     QCOMPARE(TMessageBox::LastShown()->Text, "Baglanti hatasi:\n" + Error);
     QVERIFY(QApplication::overrideCursor() == nullptr);

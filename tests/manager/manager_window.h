@@ -88,8 +88,10 @@ class TManagerWindow {
     return nlohmann::json::parse(Text.str());
   }
 
-  manager::TMainForm& Open() {
-    Form = std::make_unique<manager::TMainForm>(ConfigManager, ServiceControl, Folder.Path());
+  // On the stand-in service control, or on AServiceControl (which must outlive the window).
+  manager::TMainForm& Open(TServiceControl* AServiceControl = nullptr) {
+    Form = std::make_unique<manager::TMainForm>(ConfigManager, AServiceControl ? *AServiceControl : ServiceControl,
+                                                Folder.Path());
     Form->show();
     return *Form;
   }

@@ -90,6 +90,18 @@ class PanelOperationsTest : public QObject {
     QCOMPARE(Panel.Find<TStatusIndicator>(Other)->Fill(), TStatusIndicator::KSilver);
   }
 
+  // The client library keeps 16 bits of a port: typed as the real one + 65536, the test would
+  // reach the real server and report it connected.
+  void APortOutsideTheTcpRangeTestsNoServer() {
+    TPanelFixture Panel(UseHarnessServers);
+    for (const int Port : {LocalServer().DbConfig().Port + 65536, 0}) {
+      Panel.Enter("EditLocalPort", QString::number(Port));
+      Panel.Click("BtnLocalTest");
+      QVERIFY(Panel.WaitUntilIdle());
+      QCOMPARE(Panel.Shown("LabelLocalStatus"), QString("Bağlantı hatası"));
+    }
+  }
+
   void ManualCopies_data() {
     QTest::addColumn<QString>("Button");
     QTest::addColumn<QString>("Line");

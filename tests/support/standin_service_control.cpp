@@ -2,9 +2,10 @@
 
 namespace korvel::test {
 
-void TStandinServiceControl::SetOutcome(TServiceChangeOutcome AOutcome) {
+void TStandinServiceControl::SetOutcome(TServiceChangeOutcome AOutcome, std::string AMessage) {
   std::lock_guard Guard(FLock);
   FOutcome = AOutcome;
+  FMessage = std::move(AMessage);
 }
 
 void TStandinServiceControl::SetStateAfterChange(TServiceRunState AState) {
@@ -35,7 +36,7 @@ TServiceRunState TStandinServiceControl::QueryState() {
 TServiceChangeResult TStandinServiceControl::Change(TChange AChange) {
   std::lock_guard Guard(FLock);
   ++FChanges[int(AChange)];
-  if (FOutcome != TServiceChangeOutcome::coDone) return {FOutcome, "stand-in refused"};
+  if (FOutcome != TServiceChangeOutcome::coDone) return {FOutcome, FMessage};
   if (FStateAfterChange) FState = *FStateAfterChange;
   return {TServiceChangeOutcome::coDone, {}};
 }

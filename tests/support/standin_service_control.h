@@ -19,8 +19,8 @@ class TStandinServiceControl final : public TServiceControl {
   explicit TStandinServiceControl(TServiceRunState AState = TServiceRunState::rsNotInstalled) : FState(AState) {}
 
   void SetState(TServiceRunState AState) { FState = AState; }
-  // What every later change answers (done unless told otherwise).
-  void SetOutcome(TServiceChangeOutcome AOutcome);
+  // What every later change answers (done unless told otherwise), with AMessage when not done.
+  void SetOutcome(TServiceChangeOutcome AOutcome, std::string AMessage = "stand-in refused");
   // The state a done change leaves behind (unchanged unless told).
   void SetStateAfterChange(TServiceRunState AState);
   // While set, a query does not answer (as a stalled service manager) until it is cleared, or for
@@ -48,6 +48,7 @@ class TStandinServiceControl final : public TServiceControl {
   bool FStalled = false;
   mutable std::mutex FLock;
   TServiceChangeOutcome FOutcome = TServiceChangeOutcome::coDone;
+  std::string FMessage;
   std::optional<TServiceRunState> FStateAfterChange;
   int FChanges[4] = {};
 };
