@@ -4,6 +4,7 @@
 #include "gui/widget_colours.h"
 #include "manager/colours.h"
 #include "manager/manager_window.h"
+#include "support/bytes_read.h"
 #include "support/free_port.h"
 #include "support/test_servers.h"
 
@@ -14,7 +15,14 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 namespace korvel::test {
 
@@ -333,6 +341,48 @@ class MainFormChecksTest : public QObject {
     W.Log.AppendRaw(" satir\n");
     QTRY_COMPARE_WITH_TIMEOUT(W.MemoLines().size(), Shown + 1, 2500);
     QCOMPARE(W.MemoLines().back(), QString("yazilmakta olan satir"));
+  }
+
+  // A pipe at the server log's place: opening it would wait for a writer.
+  void APipeAsTheServerLogNeverHoldsTheWindow() {
+    TManagerWindow W;
+    QCOMPARE(::mkfifo(W.Log.Path().c_str(), 0600), 0);
+    std::promise<void> Opened;
+    std::atomic<bool> Stuck{false};
+    std::thread Rescue([&, Done = Opened.get_future()] {
+      if (Done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
+      Stuck = true;  // free the window thread stuck in the opening, so the test can fail
+      ::close(::open(W.Log.Path().c_str(), O_WRONLY | O_NONBLOCK));
+    });
+    W.Open();
+    Opened.set_value();
+    Rescue.join();
+    QVERIFY(!Stuck);
+    QTest::qWait(1300);  // a tick of the log timer
+    QCOMPARE(W.MemoLines().size(), 1);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnLogOpen");  // no log file there
+    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\n" + QString::fromStdString(W.Log.Path()));
+    // A file again: its lines follow.
+    std::filesystem::remove(W.Log.Path());
+    W.Log.AppendNumbered(1, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(W.MemoLines().contains("korvel satir 2"), 2500);
+  }
+
+  // A last line of many megabytes still being written: read once, not on every tick, and shown
+  // cut once it ends.
+  void AHugeLineInProgressIsNotReadEveryTick() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 2);
+    W.Log.AppendRaw(std::string(64 << 20, 'x'));
+    W.Open();
+    QCOMPARE(W.MemoLines().mid(0, 2), (QStringList{"korvel satir 1", "korvel satir 2"}));
+    const std::uint64_t Before = ProcessBytesRead();
+    QTest::qWait(2500);  // two ticks
+    QVERIFY2(ProcessBytesRead() - Before < (4u << 20), qPrintable(QString::number(ProcessBytesRead() - Before)));
+    W.Log.AppendRaw("\nsonraki\n");
+    QTRY_VERIFY_WITH_TIMEOUT(W.MemoLines().contains("sonraki"), 2500);
+    QVERIFY(W.MemoLines().contains(QString(16 * 1024, 'x') + " ... [kesildi: satir 67108864 bayt]"));
   }
 
   void LogOpensWithTheDesktopOrNamesTheMissingFile() {
