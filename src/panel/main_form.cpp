@@ -168,8 +168,10 @@ void TMainForm::BtnSaveClick() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* AEvent) {
-  // Closing is always allowed; a run still going is waited for, so nothing it uses goes away.
+  // Closing is always allowed, and never waits long: a copy still going stops after the statement
+  // in flight, as at a service stop. A backup still going is waited for, so its archive is whole.
   if (FRunner.Busy()) {
+    if (FSyncEngine) FSyncEngine->StopSync();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FRunner.WaitForAll();
     QApplication::restoreOverrideCursor();
@@ -180,11 +182,9 @@ void TMainForm::closeEvent(QCloseEvent* AEvent) {
 
 TMainForm::~TMainForm() {
   FTimerStatus.stop();
+  if (FSyncEngine) FSyncEngine->StopSync();
   FRunner.WaitForAll();  // a window freed without being closed
-  if (FSyncEngine) {
-    FSyncEngine->StopSync();
-    FSyncEngine.reset();
-  }
+  FSyncEngine.reset();
   FServices.Logger.SetOnLog({});  // later lines no longer reach this window
 }
 
