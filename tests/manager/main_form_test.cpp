@@ -34,6 +34,8 @@ class MainFormTest : public QObject {
     W.Log.AppendNumbered(1, 3);
     TMainForm& Form = W.Open();
     QCOMPARE(Form.windowTitle(), QString("KorvelServer Manager"));
+    QCOMPARE(W.Child<QLabel>("LabelTitle").text(), QString("KorvelServer"));
+    QCOMPARE(W.Child<QLabel>("LabelVersion").text(), QString("v1.0.0"));
     QCOMPARE(Form.size(), QSize(940, 720));
     QCOMPARE(Form.minimumSize(), Form.maximumSize());
     QVERIFY(!(Form.windowFlags() & Qt::WindowMaximizeButtonHint));
