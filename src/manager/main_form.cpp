@@ -7,7 +7,10 @@
 #include "gui/window_placement.h"
 #include "manager/colours.h"
 #include "manager/frm_tcp_monitor.h"
+#include "manager/plain_ascii.h"
+#include "manager/server_api_client.h"
 #include "manager/server_contract.h"
+#include "manager/service_state_view.h"
 #include "manager/settings_binding.h"
 #include "manager/window_texts.h"
 #include "platform/clock.h"
@@ -45,24 +48,34 @@ TMainForm::TMainForm(TConfigManager& AConfigManager, TServiceControl& AServiceCo
       FConfigManager(AConfigManager),
       FServiceControl(AServiceControl),
       FServerFolder(std::move(AServerFolder)),
-      FLogFollower(ServerLogPath(FServerFolder)) {
+      FLogFollower(ServerLogPath(FServerFolder)),
+      FServiceState(*this, FServiceControl,
+                    [this](TServiceRunState AState) { ShowServiceState(ServiceStateCode(AState)); }),
+      FRequestStop(std::make_shared<TRequestStop>()) {
   FUi->setupUi(this);
   SetupControls();
   ConnectHandlers();
   // Window creation, in this order.
   FConfigChanged = false;
-  LoadSettings();
+  const bool SettingsRead = LoadSettings();
   SettingsToControls();
   UpdateServiceStatus();
   LoadLogTail();
   FTimerStatus.start();
   FTimerLog.start();
   AddLog(QStringLiteral("KorvelServer Manager baslatildi"));
+  // Said before anything can write the file, as the last line in view: "Kaydet" would replace
+  // the server's file with what the window shows.
+  if (!SettingsRead)
+    AddLog(QStringLiteral("Ayar dosyasi okunamadi, varsayilan ayarlar gosteriliyor (Kaydet dosyanin yerine yazar): ") +
+           Q(FConfigManager.ConfigPath()));
 }
 
 TMainForm::~TMainForm() {
   FTimerStatus.stop();
   FTimerLog.stop();
+  FRequestStop->Raise();  // an API test still waiting ends now
+  FRequests.WaitForAll();
 }
 
 void TMainForm::SetupControls() {
@@ -129,7 +142,7 @@ void TMainForm::showEvent(QShowEvent* AEvent) {
 }
 
 void TMainForm::AddLog(const QString& AMessage) {
-  FUi->MemoLog->appendPlainText(Q(FormatTime(Now())) + QStringLiteral(" | ") + AMessage);
+  FUi->MemoLog->appendPlainText(Q(FormatTime(Now())) + QStringLiteral(" | ") + PlainAscii(AMessage));
   ScrollLogToEnd();
 }
 
@@ -138,9 +151,10 @@ void TMainForm::ScrollLogToEnd() {
   Bar->setValue(Bar->maximum());
 }
 
-void TMainForm::LoadSettings() {
-  FConfigManager.LoadConfig();
+bool TMainForm::LoadSettings() {
+  const bool Read = FConfigManager.LoadConfig();
   FConfigManager.LoadState();
+  return Read;
 }
 
 void TMainForm::SettingsToControls() {
@@ -215,7 +229,7 @@ bool TMainForm::TrySaveSettings() {
     SaveSettings();
     return true;
   } catch (const std::exception& E) {
-    TMessageBox::Error(this, KBoxTitle, QString::fromUtf8(E.what()));
+    TMessageBox::Error(this, KBoxTitle, PlainAscii(QString::fromUtf8(E.what())));
     return false;
   }
 }
@@ -248,7 +262,7 @@ void TMainForm::closeEvent(QCloseEvent* AEvent) {
 
 void TMainForm::SetStatus(TStatusIndicator& AIndicator, QLabel& ALabel, const QString& AText, bool AOk) {
   AIndicator.SetFill(AOk ? KLime : KRed);
-  ALabel.setText(AText);
+  ALabel.setText(PlainAscii(AText));
   SetTextColour(ALabel, AOk ? KGreen : KRed);
 }
 

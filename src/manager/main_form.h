@@ -1,9 +1,12 @@
 #pragma once
 // The main window of KorvelManager: edits the settings file the managed server reads, installs,
 // removes, starts, stops and watches its service, tests both databases and the server's HTTP API,
-// and follows the server's log. Everything runs on the window thread; waits keep it painting.
+// and follows the server's log. Requests to the server's API run on background threads; the
+// window's other waits keep it painting.
 
 #include "config/app_config.h"
+#include "gui/background_runner.h"
+#include "gui/service_state_reader.h"
 #include "manager/log_follower.h"
 
 #include <QTimer>
@@ -28,6 +31,8 @@ namespace Ui {
 class TMainForm;
 }
 class TfrmTcpMonitor;
+class TRequestStop;
+struct TApiReply;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -45,6 +50,8 @@ class TMainForm : public QWidget {
   bool ConfigChanged() const { return FConfigChanged; }
   // The monitor window once it was first asked for, else null.
   TfrmTcpMonitor* TcpMonitor() const { return FTcpMonitor.get(); }
+  // True while an API test waits for the server.
+  bool RequestsGoing() const { return FRequests.Busy(); }
 
   // Appends "hh:nn:ss | message" to the log view.
   void AddLog(const QString& AMessage);
@@ -57,8 +64,8 @@ class TMainForm : public QWidget {
   void SetupControls();
   void ConnectHandlers();
 
-  // Settings
-  void LoadSettings();
+  // Settings. False when the settings file is there and does not read.
+  bool LoadSettings();
   // Throws when the settings file cannot be written.
   void SaveSettings();
   // SaveSettings with its error shown in the error box; false when it failed.
@@ -68,9 +75,10 @@ class TMainForm : public QWidget {
   void BtnSaveClick();
   void BtnBackupGozatClick();
 
-  // Service
-  int QueryServiceState();
+  // Service. The state is read beside the window thread: at creation, on "Yenile" and after a
+  // change the window waits a moment for it; a timer tick only asks.
   void UpdateServiceStatus();
+  void ShowServiceState(int ACode);
   void RunServerExe(const std::string& ASwitch);
   void BtnServiceInstallClick();
   void BtnServiceUninstallClick();
@@ -87,7 +95,9 @@ class TMainForm : public QWidget {
   void ShowDatabaseTest(bool ALocal);
   void BtnLocalTestClick();
   void BtnMerkezTestClick();
+  // GET /test on a background thread; a click while one waits is left out.
   void TestApi();
+  void ShowApiTest(const TApiReply& AReply);
   void ShowManualNotice(const QString& ANotice, const QString& ALogLine);
   void BtnTcpMonitorClick();
 
@@ -111,7 +121,11 @@ class TMainForm : public QWidget {
   bool FCentred = false;
   QTimer FTimerStatus{this};
   QTimer FTimerLog{this};
+  TServiceStateReader FServiceState;
   std::unique_ptr<TfrmTcpMonitor> FTcpMonitor;  // made on first use, kept until the window goes
+  bool FApiTestGoing = false;
+  const std::shared_ptr<TRequestStop> FRequestStop;
+  TBackgroundRunner FRequests{*this};  // last: its runs end before the rest goes
 };
 
 }  // namespace korvel::manager

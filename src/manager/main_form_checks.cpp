@@ -7,11 +7,13 @@
 #include "gui/wait_cursor.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/main_form.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_api_client.h"
 #include "manager/settings_binding.h"
 #include "manager/window_texts.h"
 #include "ui_main_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -28,6 +30,21 @@ std::optional<int> UrlPort(const std::string& AText) {
       Port < 1 || Port > 65535)
     return std::nullopt;
   return Port;
+}
+
+// A log line shows at most this much of a reply body.
+constexpr qsizetype KLogBodyChars = 2000;
+
+// The body as a log line shows it: cut visibly when it is longer than KLogBodyChars, or was
+// longer than what was read of it.
+QString BodyForLog(const TApiReply& AReply) {
+  QString Text = QString::fromUtf8(AReply.Body);
+  if (Text.size() <= KLogBodyChars && !AReply.BodyCut) return Text;
+  qsizetype Keep = std::min(Text.size(), KLogBodyChars);
+  if (Keep > 0 && Text.at(Keep - 1).isHighSurrogate()) --Keep;  // never half a character
+  Text.truncate(Keep);
+  return Text + (AReply.BodyCut ? QStringLiteral(" ... [kesildi: yanit %1 bayttan uzun]").arg(AReply.Body.size())
+                                : QStringLiteral(" ... [kesildi: yanit %1 bayt]").arg(AReply.Body.size()));
 }
 
 }  // namespace
@@ -75,7 +92,7 @@ void TMainForm::ShowDatabaseTest(bool ALocal) {
   } else {
     SetStatus(Indicator, Label, QStringLiteral("Hata"), false);
     AddLog(QStringLiteral("%1 DB hatasi: %2").arg(Name, Text));
-    TMessageBox::Error(this, KBoxTitle, QStringLiteral("Baglanti hatasi:\n") + Text);
+    TMessageBox::Error(this, KBoxTitle, PlainAscii(QStringLiteral("Baglanti hatasi:\n") + Text));
   }
 }
 
@@ -90,21 +107,34 @@ void TMainForm::BtnMerkezTestClick() {
 }
 
 void TMainForm::TestApi() {
+  if (FApiTestGoing) return;
   const std::string PortText = FUi->EditServerPort->text().toStdString();
-  TApiReply Reply;
-  if (const std::optional<int> Port = UrlPort(PortText)) {
-    Reply = RunWhilePainting([Port] { return TServerApiClient(KApiHost, *Port, KTestTimeouts).Get(KTestPath); });
-  } else {
+  const std::optional<int> Port = UrlPort(PortText);
+  if (!Port) {
+    TApiReply Reply;
     Reply.Error = "Gecersiz adres: http://" + std::string(KApiHost) + ":" + PortText + KTestPath;
+    ShowApiTest(Reply);
+    return;
   }
-  if (Reply.Ok()) {
+  FApiTestGoing = true;
+  const TServerApiClient Client(KApiHost, *Port, KTestTimeouts, FRequestStop);
+  auto Reply = std::make_shared<TApiReply>();
+  FRequests.Run([Client, Reply] { *Reply = Client.Get(KTestPath); },
+                [this, Reply] {
+                  FApiTestGoing = false;
+                  ShowApiTest(*Reply);
+                });
+}
+
+void TMainForm::ShowApiTest(const TApiReply& AReply) {
+  if (AReply.Ok()) {
     SetStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, QStringLiteral("Calisiyor"), true);
-    AddLog(QStringLiteral("API Test basarili: ") + QString::fromUtf8(Reply.Body));
-  } else if (Reply.Answered) {
-    SetStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, QStringLiteral("Hata: %1").arg(Reply.Status), false);
+    AddLog(QStringLiteral("API Test basarili: ") + BodyForLog(AReply));
+  } else if (AReply.Answered) {
+    SetStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, QStringLiteral("Hata: %1").arg(AReply.Status), false);
   } else {
     SetStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, QStringLiteral("Baglanti yok"), false);
-    AddLog(QStringLiteral("API Test hatasi: ") + QString::fromStdString(Reply.Error));
+    AddLog(QStringLiteral("API Test hatasi: ") + QString::fromStdString(AReply.Error));
   }
 }
 

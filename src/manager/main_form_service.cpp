@@ -6,6 +6,7 @@
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
 #include "manager/main_form.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_contract.h"
 #include "manager/service_state_view.h"
 #include "manager/window_texts.h"
@@ -25,10 +26,10 @@ constexpr std::chrono::milliseconds KAfterStartStopPause{1000};
 
 }  // namespace
 
-int TMainForm::QueryServiceState() { return ServiceStateCode(FServiceControl.QueryState()); }
+void TMainForm::UpdateServiceStatus() { FServiceState.AskAndWait(); }
 
-void TMainForm::UpdateServiceStatus() {
-  const TServiceStateRow Row = ServiceStateRow(QueryServiceState());
+void TMainForm::ShowServiceState(int ACode) {
+  const TServiceStateRow Row = ServiceStateRow(ACode);
   FUi->ShapeServiceStatus->SetFill(Row.Indicator);
   FUi->LabelServiceStatus->setText(Row.Text);
   SetTextColour(*FUi->LabelServiceStatus, Row.TextColour);
@@ -42,7 +43,7 @@ void TMainForm::UpdateServiceStatus() {
 }
 
 void TMainForm::TimerStatusTimer() {
-  if (!FServiceBusy) UpdateServiceStatus();
+  if (!FServiceBusy) FServiceState.Ask();
 }
 
 void TMainForm::RunServerExe(const std::string& ASwitch) {
@@ -50,7 +51,8 @@ void TMainForm::RunServerExe(const std::string& ASwitch) {
   std::error_code Error;
   if (!std::filesystem::is_regular_file(Path, Error)) {
     TMessageBox::Error(this, KBoxTitle,
-                       QStringLiteral("%1 bulunamadi!\n%2").arg(QLatin1String(KServerExecutableName), QString::fromStdString(Path)));
+                       PlainAscii(QStringLiteral("%1 bulunamadi!\n%2")
+                                      .arg(QLatin1String(KServerExecutableName), QString::fromStdString(Path))));
     return;
   }
   const QScopedValueRollback Busy(FServiceBusy, true);

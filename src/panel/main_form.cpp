@@ -34,7 +34,8 @@ TMainForm::TMainForm(TSyncEngineServices AServices, TServiceControl& AServiceCon
     : QWidget(AParent),
       FUi(std::make_unique<Ui::TMainForm>()),
       FServices(std::move(AServices)),
-      FServiceControl(AServiceControl) {
+      FServiceControl(AServiceControl),
+      FServiceState(*this, AServiceControl, [this](TServiceRunState AState) { ShowServiceStatus(AState); }) {
   FUi->setupUi(this);
   for (int Hour = KFirstBackupHour; Hour < KFirstBackupHour + KBackupHourItems; ++Hour) {
     const QString Item = Text(fmt::format("{:02}:00", Hour));
@@ -167,8 +168,10 @@ void TMainForm::BtnSaveClick() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* AEvent) {
-  // Closing is always allowed; a run still going is waited for, so nothing it uses goes away.
+  // Closing is always allowed, and never waits long: a copy still going stops after the statement
+  // in flight, as at a service stop. A backup still going is waited for, so its archive is whole.
   if (FRunner.Busy()) {
+    if (FSyncEngine) FSyncEngine->StopSync();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FRunner.WaitForAll();
     QApplication::restoreOverrideCursor();
@@ -179,11 +182,9 @@ void TMainForm::closeEvent(QCloseEvent* AEvent) {
 
 TMainForm::~TMainForm() {
   FTimerStatus.stop();
+  if (FSyncEngine) FSyncEngine->StopSync();
   FRunner.WaitForAll();  // a window freed without being closed
-  if (FSyncEngine) {
-    FSyncEngine->StopSync();
-    FSyncEngine.reset();
-  }
+  FSyncEngine.reset();
   FServices.Logger.SetOnLog({});  // later lines no longer reach this window
 }
 

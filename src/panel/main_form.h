@@ -3,6 +3,7 @@
 // controls the service, runs the manual copies and a manual backup, and shows the log live.
 
 #include "gui/background_runner.h"
+#include "gui/service_state_reader.h"
 #include "logging/logger.h"
 #include "sync/sync_engine.h"
 
@@ -90,7 +91,10 @@ class TMainForm : public QWidget {
   void RunInThread(std::function<void()> AProc, std::function<void()> AFinished = {});
   void SetButtonsEnabled(bool AEnabled);
   void SetDbStatus(TStatusIndicator& AShape, QLabel& ALabel, const QString& AText, bool AOk);
+  // The service state is read beside the window thread: at creation, on "Yenile" and after a
+  // button the window waits a moment for it; a timer tick only asks.
   void RefreshServiceStatus();
+  void ShowServiceStatus(TServiceRunState AState);
   void ChangeService(const TServiceAction& AAction);
   void TestConnection(const TDbPanel& APanel);
   void RunManualCopy(const char* ALine, bool (TSyncEngine::*ACopy)());
@@ -103,6 +107,7 @@ class TMainForm : public QWidget {
   TServiceControl& FServiceControl;
   std::unique_ptr<TLogView> FLogView;
   QTimer FTimerStatus{this};
+  TServiceStateReader FServiceState;
   std::unique_ptr<TSyncEngine> FSyncEngine;
   int FRunsGoing = 0;  // background runs whose end the window thread has not yet seen
   TBackgroundRunner FRunner{*this};  // after the engine: its runs end before the engine goes

@@ -103,14 +103,11 @@ void TMainForm::BtnMerkezTestClick() { TestConnection(MerkezPanel()); }
 
 // Service status and buttons
 
-void TMainForm::RefreshServiceStatus() {
-  TServiceRunState State = TServiceRunState::rsNotInstalled;
-  try {
-    State = FServiceControl.QueryState();
-  } catch (...) {
-    // A service manager that cannot be asked counts as no service.
-  }
-  const TServiceStatusRow Row = ServiceStatusRow(State);
+void TMainForm::RefreshServiceStatus() { FServiceState.AskAndWait(); }
+
+void TMainForm::ShowServiceStatus(TServiceRunState AState) {
+  // A service manager that cannot be asked counts as no service.
+  const TServiceStatusRow Row = ServiceStatusRow(AState);
   FUi->ShapeServiceStatus->SetFill(Row.Indicator);
   FUi->LabelServiceStatus->setText(QString::fromUtf8(Row.Text));
   FUi->BtnServiceInstall->setEnabled(Row.Install);
@@ -157,7 +154,7 @@ void TMainForm::BtnServiceStopClick() {
 
 void TMainForm::BtnServiceRefreshClick() { RefreshServiceStatus(); }
 
-void TMainForm::TimerStatusTimer() { RefreshServiceStatus(); }
+void TMainForm::TimerStatusTimer() { FServiceState.Ask(); }
 
 // Manual copies: the engine's own log lines tell how they went.
 

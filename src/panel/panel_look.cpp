@@ -17,14 +17,13 @@ QFont PanelFont(const QStringList& AFamilies, QFont::StyleHint AHint, int APixel
   return Font;
 }
 
-// Segoe UI and Consolas where they exist; the system's sans and fixed-width fonts elsewhere.
+// Segoe UI where it exists; the system's sans font elsewhere.
 QFont UiFont(int APixelSize, bool ABold = false) {
   return PanelFont({QStringLiteral("Segoe UI"), QStringLiteral("Sans Serif")}, QFont::SansSerif, APixelSize, ABold);
 }
 
-QFont FixedFont(int APixelSize) {
-  return PanelFont({QStringLiteral("Consolas"), QStringLiteral("Monospace")}, QFont::TypeWriter, APixelSize, false);
-}
+// Consolas where it exists, else the first fixed-width font the machine has.
+QFont FixedFont(int APixelSize) { return FixedWidthFont({QStringLiteral("Consolas")}, APixelSize); }
 
 }  // namespace
 

@@ -17,6 +17,9 @@ struct TProcessOptions {
   std::int64_t TimeLimitMs = -1;
   // How long an ended-by-limit program may take to stop after the polite request before it is killed.
   std::int64_t GraceMs = 2000;
+  // Args[0] asks a person for rights (pkexec) and then replaces itself with the program it was
+  // given: the time limit counts from that replacement, never over the time the prompt takes.
+  bool LimitAfterRightsPrompt = false;
   // Capture the program's error or standard output; uncaptured output goes to the null device.
   bool CaptureStdErr = false;
   bool CaptureStdOut = false;
@@ -32,7 +35,7 @@ struct TProcessOptions {
 enum class TProcessOutcome : std::uint8_t {
   poExited,        // ended by itself; ExitCode holds its exit status
   poSignaled,      // ended by a signal it did not ask for; Signal holds it
-  poTimedOut,      // still running at the time limit, then ended by us
+  poTimedOut,      // still running at the time limit, then ended by us (see StillRunning)
   poStartFailed,   // could not be started; ErrorText holds the system's reason
   poStarted,       // detached: running, not waited for
 };
@@ -43,6 +46,9 @@ struct TProcessResult {
   int Signal = 0;
   int Pid = 0;
   std::string ErrorText;
+  // poTimedOut: it could not be ended (it runs with rights this process has not) and was left
+  // running; it is reaped in the background when it ends.
+  bool StillRunning = false;
   std::string StdErr;
   std::string StdOut;
 

@@ -88,8 +88,10 @@ class TManagerWindow {
     return nlohmann::json::parse(Text.str());
   }
 
-  manager::TMainForm& Open() {
-    Form = std::make_unique<manager::TMainForm>(ConfigManager, ServiceControl, Folder.Path());
+  // On the stand-in service control, or on AServiceControl (which must outlive the window).
+  manager::TMainForm& Open(TServiceControl* AServiceControl = nullptr) {
+    Form = std::make_unique<manager::TMainForm>(ConfigManager, AServiceControl ? *AServiceControl : ServiceControl,
+                                                Folder.Path());
     Form->show();
     return *Form;
   }
@@ -101,6 +103,10 @@ class TManagerWindow {
     return *Widget;
   }
   void Click(const char* AName) const { QTest::mouseClick(&Child<QAbstractButton>(AName), Qt::LeftButton); }
+  // Keeps the window going until its requests to the server have been answered.
+  bool WaitForRequests(int AMs = 15000) const {
+    return QTest::qWaitFor([this] { return !Form->RequestsGoing(); }, AMs);
+  }
 
   // The lines of the log view, and those the window wrote itself without their time.
   QStringList MemoLines() const {

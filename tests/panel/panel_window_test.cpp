@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,9 +245,12 @@ class PanelWindowTest : public QObject {
       const QString Where = QString("%1: ").arg(Control.Name);
       QVERIFY2(Widget->inherits(Control.Kind), qPrintable(Where + Widget->metaObject()->className()));
       QVERIFY2(InsideOf(Widget, Control.Group), qPrintable(Where + "not in " + Control.Group));
-      if (Control.Caption != nullptr && QString(Control.Name) != "LabelVersion")
-        QCOMPARE(CaptionOf(Widget), QString::fromUtf8(Control.Caption));
+      if (Control.Caption != nullptr) QCOMPARE(CaptionOf(Widget), QString::fromUtf8(Control.Caption));
     }
+    // The window's first own line, after the settings were read.
+    QVERIFY2(!Panel.LogLines().isEmpty() &&
+                 Panel.LogLines().last().endsWith(" [INF] KorvelServis Yönetim Paneli başlatıldı"),
+             qPrintable(Panel.LogLines().join('\n')));
     const std::pair<const char*, const char*> Groups[] = {
         {"GroupService", " Servis Yonetimi "}, {"GroupSync", " Otomatik Senkronizasyon "},
         {"GroupBackup", " Yedekleme "}, {"GroupDatabase", " Veritabani Baglantilari "},
@@ -272,8 +276,14 @@ class PanelWindowTest : public QObject {
     QCOMPARE(Panel.Find("LabelMerkezTitle")->palette().color(QPalette::WindowText), QColor(0x00, 0x40, 0x80));
     QVERIFY(Panel.Find("BtnSave")->font().bold() && Panel.Find("LabelSonYedekDeger")->font().bold());
     auto* Memo = Panel.Find<QPlainTextEdit>("MemoLog");
-    QVERIFY(QFontInfo(Memo->font()).fixedPitch());
+    // Fixed-width, measured: Qt does not call every fixed-width font so (Noto Sans Mono, say).
+    const QFontMetrics Metrics(Memo->font());
+    for (const QString Letter : {"i", "W", ".", "ş", "İ", "Ğ"})
+      QVERIFY2(Metrics.horizontalAdvance(Letter) == Metrics.horizontalAdvance("m"), qPrintable(Letter));
     QCOMPARE(Memo->font().pixelSize(), 15);
+    // A memo with only a vertical scroll bar: long lines wrap.
+    QCOMPARE(Memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(Memo->palette().color(QPalette::Text), QColor(0x44, 0x44, 0x44));
     QCOMPARE(Memo->palette().color(QPalette::Base), QColor(0xFA, 0xFA, 0xFA));
     QCOMPARE(Panel.Find<TStatusIndicator>("ShapeLocalStatus")->Fill(), TStatusIndicator::KSilver);
@@ -468,6 +478,31 @@ class PanelWindowTest : public QObject {
     QCOMPARE(Panel.Service().Queries(), Before + 1);
   }
 
+  void AStalledServiceManagerNeverHoldsTheWindow() {
+    TPanelFixture Panel;
+    Panel.Find<QTimer>("TimerStatus")->setInterval(100);  // many ticks while the query stalls
+    Panel.Service().SetStalled(true);
+    Panel.Service().SetState(TServiceRunState::rsRunning);
+    const int Queries = Panel.Service().Queries();
+    // The ticks go by and the window goes on, lines logged on other threads included; the
+    // unanswered query is not asked again.
+    std::thread([&] { Panel.Folder().Logger().Info("arka plandan"); }).join();
+    QElapsedTimer Clock;
+    Clock.start();
+    QTest::qWait(1500);
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QVERIFY(Panel.LogLines().last().endsWith("[INF] arka plandan"));
+    Clock.restart();
+    Panel.Click("BtnServiceRefresh");  // waits a moment for the answer, then gives up
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(Panel.Service().Queries(), Queries + 1);
+    QCOMPARE(Panel.Shown("LabelServiceStatus"), QString("Servis kurulu değil"));
+    // The answer, once it comes, is shown; the ticks ask again.
+    Panel.Service().SetStalled(false);
+    QTRY_COMPARE(Panel.Shown("LabelServiceStatus"), QString("Çalışıyor"));
+    QTRY_VERIFY(Panel.Service().Queries() > Queries + 2);
+  }
+
   void ServiceButtons_data() {
     QTest::addColumn<QString>("Button");
     QTest::addColumn<int>("Before");
@@ -547,6 +582,11 @@ class PanelWindowTest : public QObject {
     const std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
     QVERIFY(Text.find("[2024-03-01 14:05:09] [INFO] bilgi\r\n") != std::string::npos);
     QVERIFY(Text.find("Ayarlar kaydedildi") == std::string::npos);
+
+    // A line longer than the memo is wide wraps: the whole of it is seen without scrolling sideways.
+    Logger.Info("Manuel sync hatası: " + std::string(400, 'x'));
+    QCOMPARE(Panel.Find<QPlainTextEdit>("MemoLog")->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(Panel.LogLines().last().endsWith(QString(400, 'x')));
 
     // Many lines: the newest is in view. "Temizle" empties the view, not the file.
     for (int I = 0; I < 200; ++I) Logger.Info("satır " + std::to_string(I));
