@@ -144,8 +144,6 @@ const std::string KUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::string GetAppDir() { return ExecutableDir(); }
-
 std::string GetDefaultBackupFolder() { return ExecutableVolumeRoot() + "KorvelBackup"; }
 
 std::int32_t GetSyncPeriodMs(const TSyncSettings& ASettings) {

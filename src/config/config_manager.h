@@ -59,8 +59,6 @@ class TConfigManager {
 // The process's single settings manager, of KProgramConfigVariant, created on first use.
 TConfigManager& ConfigManager();
 
-// Folder of the running executable, ending with '/'.
-std::string GetAppDir();
 // Manager variant: the mount point holding the executable followed by "KorvelBackup".
 std::string GetDefaultBackupFolder();
 // The sync period in milliseconds, never below 5000.

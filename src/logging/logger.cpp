@@ -1,7 +1,7 @@
 #include "logging/logger.h"
 
-#include "config/config_manager.h"
 #include "logging/log_text.h"
+#include "platform/app_dir.h"
 #include "platform/clock.h"
 #include "platform/shared_files.h"
 

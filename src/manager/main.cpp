@@ -2,6 +2,7 @@
 #include "config/config_manager.h"
 #include "manager/main_form.h"
 #include "manager/server_contract.h"
+#include "platform/app_dir.h"
 
 #include <QApplication>
 

@@ -1,4 +1,5 @@
 #include "config/config_manager.h"
+#include "platform/app_dir.h"
 #include "platform/atomic_file.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"

@@ -5,6 +5,7 @@
 #include "backup/backup_engine.h"
 #include "config/config_manager.h"
 #include "logging/logger.h"
+#include "platform/app_dir.h"  // GetAppDir(): the folder the tests must leave alone
 #include "support/temp_dir.h"
 #include "sync/sync_engine.h"
 
