@@ -6,9 +6,8 @@
 
 #include <QApplication>
 
-const korvel::TConfigVariant korvel::KProgramConfigVariant = korvel::TConfigVariant::cvManager;
-
 int main(int argc, char** argv) {
+  korvel::UseConfigVariant(korvel::KManagerVariant);
   QApplication Application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("KorvelServer Manager"));
   const std::string Folder = korvel::GetAppDir();

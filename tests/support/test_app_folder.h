@@ -16,7 +16,7 @@ namespace korvel::test {
 
 class TTestAppFolder {
  public:
-  explicit TTestAppFolder(TConfigVariant AVariant = KProgramConfigVariant)
+  explicit TTestAppFolder(const TConfigVariant& AVariant = KServisVariant)
       : FConfigManager(AVariant, FFolder.Path()), FLogger(FFolder.Path() + "logs/sync.log") {}
   TTestAppFolder(const TTestAppFolder&) = delete;
   TTestAppFolder& operator=(const TTestAppFolder&) = delete;
