@@ -187,24 +187,27 @@ void TConfigManager::ReadSections(const TJson& ADoc, TAppConfig& AConfig) const 
     } else if (!KeepRead) {
       throw TConversionError(std::string("section is not an object: ") + ASection.Name);
     }
+    // Each field is set the moment its key is read: a later failure leaves it so.
     auto& Record = AConfig.*ASection.Record;
     const auto& Default = Defaults.*ASection.Record;
     for (const auto& Key : ASection.Keys) {
       std::visit(
           [&](auto AField) {
-            // Each field is set the moment its key is read: a later failure leaves it so.
+            auto& Field = Record.*AField;
             const TJson* Value = FindValue(*Json, Key.Name);
-            using TValue = std::remove_reference_t<decltype(Record.*AField)>;
-            if (!Value)
-              Record.*AField = Default.*AField;
-            else if constexpr (std::is_same_v<TValue, std::string>)
-              Record.*AField = ToText(*Value);
+            if (!Value) {
+              Field = Default.*AField;
+              return;
+            }
+            using TValue = std::remove_reference_t<decltype(Field)>;
+            if constexpr (std::is_same_v<TValue, std::string>)
+              Field = ToText(*Value);
             else if constexpr (std::is_same_v<TValue, std::int32_t>)
-              Record.*AField = ToInteger(*Value);
+              Field = ToInteger(*Value);
             else if constexpr (std::is_same_v<TValue, bool>)
-              Record.*AField = ToBoolean(*Value);
+              Field = ToBoolean(*Value);
             else
-              Record.*AField = StrToSyncMode(ToText(*Value));
+              Field = StrToSyncMode(ToText(*Value));
           },
           Key.Field);
     }

@@ -6,7 +6,6 @@
 
 #include "config/app_config.h"
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,23 +35,34 @@ struct TSettingSection {
 };
 
 inline constexpr TSettingKey<TDbConfig> KDbKeys[] = {
-    {"host", &TDbConfig::Host},       {"port", &TDbConfig::Port},         {"database", &TDbConfig::Database},
-    {"user", &TDbConfig::User},       {"password", &TDbConfig::Password},
+    {"host", &TDbConfig::Host},
+    {"port", &TDbConfig::Port},
+    {"database", &TDbConfig::Database},
+    {"user", &TDbConfig::User},
+    {"password", &TDbConfig::Password},
 };
 
 inline constexpr TSettingKey<TSyncSettings> KSyncKeys[] = {
-    {"aktif", &TSyncSettings::Aktif},     {"periyot", &TSyncSettings::Periyot},   {"birim", &TSyncSettings::Birim},
-    {"urunler", &TSyncSettings::Urunler}, {"satislar", &TSyncSettings::Satislar},
+    {"aktif", &TSyncSettings::Aktif},
+    {"periyot", &TSyncSettings::Periyot},
+    {"birim", &TSyncSettings::Birim},
+    {"urunler", &TSyncSettings::Urunler},
+    {"satislar", &TSyncSettings::Satislar},
 };
 
 inline constexpr TSettingKey<TBackupSettings> KBackupKeys[] = {
-    {"aktif", &TBackupSettings::Aktif}, {"klasor", &TBackupSettings::Klasor}, {"saat1", &TBackupSettings::Saat1},
-    {"saat2", &TBackupSettings::Saat2}, {"sakla_sure", &TBackupSettings::SaklaSure},
+    {"aktif", &TBackupSettings::Aktif},
+    {"klasor", &TBackupSettings::Klasor},
+    {"saat1", &TBackupSettings::Saat1},
+    {"saat2", &TBackupSettings::Saat2},
+    {"sakla_sure", &TBackupSettings::SaklaSure},
 };
 
 inline constexpr TSettingKey<TServerSettings> KServerKeys[] = {
-    {"aktif", &TServerSettings::Aktif},         {"port", &TServerSettings::Port},
-    {"tcp_aktif", &TServerSettings::TcpAktif}, {"tcp_port", &TServerSettings::TcpPort},
+    {"aktif", &TServerSettings::Aktif},
+    {"port", &TServerSettings::Port},
+    {"tcp_aktif", &TServerSettings::TcpAktif},
+    {"tcp_port", &TServerSettings::TcpPort},
 };
 
 inline constexpr std::tuple KSettingsSchema{
@@ -60,7 +70,7 @@ inline constexpr std::tuple KSettingsSchema{
     TSettingSection<TDbConfig>{"merkez", &TAppConfig::Merkez, KDbKeys},
     TSettingSection<TSyncSettings>{"sync", &TAppConfig::Sync, KSyncKeys},
     TSettingSection<TBackupSettings>{"backup", &TAppConfig::Backup, KBackupKeys},
-    TSettingSection<TServerSettings>{"server", &TAppConfig::Server, KServerKeys, true},
+    TSettingSection<TServerSettings>{"server", &TAppConfig::Server, KServerKeys, /*OfManagedServer=*/true},
 };
 
 // Calls AVisit with each section of KSettingsSchema in order; with AServerSection false the managed
