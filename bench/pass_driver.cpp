@@ -33,8 +33,6 @@
 #include <thread>
 #include <utility>
 
-const korvel::TConfigVariant korvel::KProgramConfigVariant = korvel::TConfigVariant::cvServis;
-
 namespace {
 
 using namespace korvel;
@@ -99,6 +97,7 @@ constexpr auto KBeyondReach = TChangeWindows::KSlack + 1100ms;
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseConfigVariant(KServisVariant);  // the passes run as in KorvelServis
   if (argc != 4 && argc != 5) {
     std::fprintf(stderr, "usage: %s LOCAL_PORT MERKEZ_PORT ROUNDS [BULK]\n", argv[0]);
     return 2;

@@ -4,15 +4,13 @@
 #include "backup/dump_option_file.h"
 #include "backup/dump_tool_candidates.h"
 #include "backup/zip_writer.h"
-#include "config/config_manager.h"
-#include "logging/log_text.h"
+#include "platform/app_dir.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_times.h"
 #include "platform/private_file.h"
 #include "platform/private_temp_file.h"
 #include "platform/process_runner.h"
-#include "platform/shared_files.h"
 
 #include <fmt/format.h>
 
@@ -33,6 +31,8 @@ constexpr unsigned KStillRunningCode = 259;
 constexpr int KMaxToolErrorLines = 20;
 // Held for a whole run so that the service and the control panel never write the same files at once.
 constexpr const char* KLockFileName = ".korvel-yedekleme.lock";
+// The message carries its own tag, such as "[INF] ".
+constexpr std::string_view KLogLineFormat = "{time} | {message}";
 
 void RemoveFile(const std::string& APath) noexcept {
   std::error_code Ec;
@@ -54,7 +54,7 @@ TBackupEngine::TBackupEngine(const std::string& AAppDir)
 
 TBackupEngine::TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
                              std::int64_t ADumpTimeLimitMs)
-    : FLogFile(std::move(ALogPath)), FDumpTimeLimitMs(ADumpTimeLimitMs) {
+    : FLog(std::move(ALogPath), KLogLineFormat), FDumpTimeLimitMs(ADumpTimeLimitMs) {
   FMySQLDumpPath = FindMySQLDump(ADumpToolCandidates);
 }
 
@@ -69,10 +69,10 @@ void TBackupEngine::Configure(const std::string& AHost, std::int32_t APort, cons
 
 void TBackupEngine::Log(const std::string& AMessage) noexcept {
   try {
-    const std::string Line = FormatDateTime(Now()) + " | " + EscapeControlChars(AMessage) + "\r\n";
+    const TLogLine Line = FLog.MakeLine(AMessage);
     std::lock_guard Guard(FLogLock);
-    CreateSharedFolders(fs::path(FLogFile.Path()).parent_path().string());
-    FLogFile.Append(Line);
+    FLog.CreateFolder();
+    FLog.Write(Line);
   } catch (...) {
     // The line is lost; the caller goes on.
   }

@@ -4,7 +4,7 @@
 
 #include "backup/backup_schedule.h"
 #include "config/app_config.h"
-#include "logging/log_file.h"
+#include "logging/log_file_sink.h"
 #include "platform/date_time.h"
 
 #include <atomic>
@@ -44,7 +44,7 @@ class TBackupEngine {
   TDate LastBackup2() const { return FSchedule.LastBackup2(); }
   // Empty when no dump tool was found.
   const std::string& MySQLDumpPath() const { return FMySQLDumpPath; }
-  const std::string& LogPath() const { return FLogFile.Path(); }
+  const std::string& LogPath() const { return FLog.Path(); }
 
   // Appends "yyyy-mm-dd hh:nn:ss | " + AMessage to the backup log, its control characters written
   // out (see EscapeControlChars); a line that cannot be written is dropped.
@@ -75,7 +75,7 @@ class TBackupEngine {
   std::string FDbPass;
   std::string FDbName;
   TBackupSchedule FSchedule;
-  TLogFile FLogFile;
+  TLogFileSink FLog;
   std::int64_t FDumpTimeLimitMs;
   std::mutex FLogLock;
   std::string FMySQLDumpPath;

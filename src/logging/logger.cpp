@@ -1,22 +1,23 @@
 #include "logging/logger.h"
 
-#include "config/config_manager.h"
-#include "logging/log_text.h"
-#include "platform/clock.h"
-#include "platform/shared_files.h"
+#include "platform/app_dir.h"
 
-#include <fmt/format.h>
-
-#include <filesystem>
+#include <string_view>
 
 namespace korvel {
 
-namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view KLineFormat = "[{time}] [{level}] {message}";
+constexpr std::int64_t KDefaultMaxFileSize = 5242880;
+
+}  // namespace
 
 TLogger::TLogger() : TLogger(GetAppDir() + "logs/sync.log") {}
 
-TLogger::TLogger(std::string ALogPath) : FLogFile(std::move(ALogPath)) {
-  CreateSharedFolders(fs::path(FLogFile.Path()).parent_path().string());  // failures show up as dropped lines
+TLogger::TLogger(std::string ALogPath) : FSink(std::move(ALogPath), KLineFormat) {
+  FSink.SetMaxFileSize(KDefaultMaxFileSize);
+  FSink.CreateFolder();
 }
 
 const char* TLogger::LevelToStr(TLogLevel ALevel) {
@@ -32,14 +33,12 @@ const char* TLogger::LevelToStr(TLogLevel ALevel) {
 
 void TLogger::Log(const std::string& AMessage, TLogLevel ALevel) noexcept {
   try {
-    const TDateTime Time = Now();
-    const std::string Message = EscapeControlChars(AMessage);
-    const std::string Line = fmt::format("[{}] [{}] {}", FormatDateTime(Time), LevelToStr(ALevel), Message);
+    const TLogLine Line = FSink.MakeLine(AMessage, LevelToStr(ALevel));
     std::lock_guard Guard(FLock);
-    WriteLine(Line);
+    FSink.Write(Line);  // a line that cannot be written is lost; the next call tries again
     if (FOnLog) {
       try {
-        FOnLog(Message, ALevel, Time);
+        FOnLog(Line.Message, ALevel, Line.Time);
       } catch (...) {
         // A failing listener must not cost the caller anything.
       }
@@ -49,36 +48,21 @@ void TLogger::Log(const std::string& AMessage, TLogLevel ALevel) noexcept {
   }
 }
 
-void TLogger::WriteLine(const std::string& ALine) {
-  try {
-    // Only a regular file is renewed; whatever else stands at the name is left to TLogFile to refuse.
-    std::error_code Ec;
-    const fs::file_status Status = fs::symlink_status(FLogFile.Path(), Ec);
-    if (!Ec && fs::is_regular_file(Status)) {
-      const auto Size = fs::file_size(FLogFile.Path(), Ec);
-      if (!Ec && std::int64_t(Size) > FMaxFileSize) fs::remove(FLogFile.Path(), Ec);
-    }
-    FLogFile.Append(ALine + "\r\n");
-  } catch (...) {
-    // The line is lost; the next call tries again.
-  }
-}
-
 std::string TLogger::LogPath() const {
   std::lock_guard Guard(FLock);
-  return FLogFile.Path();
+  return FSink.Path();
 }
 void TLogger::SetLogPath(std::string APath) {
   std::lock_guard Guard(FLock);
-  FLogFile.SetPath(std::move(APath));
+  FSink.SetPath(std::move(APath));
 }
 std::int64_t TLogger::MaxFileSize() const {
   std::lock_guard Guard(FLock);
-  return FMaxFileSize;
+  return FSink.MaxFileSize();
 }
 void TLogger::SetMaxFileSize(std::int64_t ASize) {
   std::lock_guard Guard(FLock);
-  FMaxFileSize = ASize;
+  FSink.SetMaxFileSize(ASize);
 }
 TLogEvent TLogger::OnLog() const {
   std::lock_guard Guard(FLock);

@@ -1,7 +1,7 @@
 #pragma once
 // The program log: one dated line per message in logs/sync.log beside the executable.
 
-#include "logging/log_file.h"
+#include "logging/log_file_sink.h"
 #include "platform/date_time.h"
 
 #include <cstdint>
@@ -20,7 +20,8 @@ class TLogger {
  public:
   // Logs to GetAppDir() + "logs/sync.log".
   TLogger();
-  // Logs to ALogPath; the folder is created when missing.
+  // Logs to ALogPath; the folder is created when missing. A file past MaxFileSize (5 MiB) is started
+  // anew before the next line.
   explicit TLogger(std::string ALogPath);
   TLogger(const TLogger&) = delete;
   TLogger& operator=(const TLogger&) = delete;
@@ -45,11 +46,8 @@ class TLogger {
   static const char* LevelToStr(TLogLevel ALevel);
 
  private:
-  void WriteLine(const std::string& ALine);
-
-  mutable std::recursive_mutex FLock;
-  TLogFile FLogFile;
-  std::int64_t FMaxFileSize = 5242880;
+  mutable std::recursive_mutex FLock;  // also held while the listener runs
+  TLogFileSink FSink;
   TLogEvent FOnLog;
 };
 

@@ -2,6 +2,7 @@
 #include "panel/panel_role.h"
 #include "service/program_entry.h"
 
-const korvel::TConfigVariant korvel::KProgramConfigVariant = korvel::TConfigVariant::cvServis;
-
-int main(int argc, char** argv) { return korvel::RunKorvelServis(argc, argv, korvel::RunControlPanel); }
+int main(int argc, char** argv) {
+  korvel::UseConfigVariant(korvel::KServisVariant);
+  return korvel::RunKorvelServis(argc, argv, korvel::RunControlPanel);
+}

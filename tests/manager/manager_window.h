@@ -53,7 +53,7 @@ inline QStringList UnreachableOrUnnamed(QWidget& AWindow, int& ACount) {
 
 class TManagerWindow {
  public:
-  TManagerWindow() : ConfigManager(TConfigVariant::cvManager, Folder.Path()), Log(Folder.Path()) {
+  TManagerWindow() : ConfigManager(KManagerVariant, Folder.Path()), Log(Folder.Path()) {
     TMessageBox::ClearNextAnswers();
     TMessageBox::ClearLastShown();
     // A box a test did not answer in advance would wait for a user: close it and say so, unless

@@ -380,7 +380,7 @@ class PanelWindowTest : public QObject {
   void BindingShowsAndSavesEachCase() {
     QFETCH(int, Case);
     const TBindingCase& C = BindingCases()[std::size_t(Case)];
-    TAppConfig InFile = TConfigManager(TConfigVariant::cvServis, "/").GetDefaultConfig();
+    TAppConfig InFile = TConfigManager(KServisVariant, "/").GetDefaultConfig();
     if (C.InFile) C.InFile(InFile);
     TPanelFixture Panel(C.InFile);
     for (const auto& [Control, Text] : C.Shown) QCOMPARE(Panel.Shown(Control), Text);
@@ -694,7 +694,7 @@ class PanelWindowTest : public QObject {
     QCOMPARE(chown(AppDir.Path().c_str(), KOwner, KGroup), 0);
     QCOMPARE(chmod(AppDir.Path().c_str(), 0755), 0);
     {
-      TConfigManager Settings(TConfigVariant::cvServis, AppDir.Path());
+      TConfigManager Settings(KServisVariant, AppDir.Path());
       TLogger Logger(AppDir.Path() + "logs/sync.log");
       std::optional<TBackupEngine> Backup;
       TSyncEngineServices Services{Settings, Logger, [&]() -> TBackupEngine& {

@@ -19,7 +19,7 @@ namespace {
 
 // What a shown window refers to; kept until the program ends.
 struct TManagerShotParts {
-  explicit TManagerShotParts(const std::string& AFolder) : ConfigManager(TConfigVariant::cvManager, AFolder) {}
+  explicit TManagerShotParts(const std::string& AFolder) : ConfigManager(KManagerVariant, AFolder) {}
   TConfigManager ConfigManager;
   TStandinServiceControl ServiceControl;
   TStandInServer Server;

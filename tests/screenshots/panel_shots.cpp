@@ -21,7 +21,7 @@ namespace {
 class TPanelShotFolder : public QObject {
  public:
   explicit TPanelShotFolder(const std::string& AFolder)
-      : FFolder(AFolder), ConfigManager(TConfigVariant::cvServis, AFolder), Logger(AFolder + "logs/sync.log") {}
+      : FFolder(AFolder), ConfigManager(KServisVariant, AFolder), Logger(AFolder + "logs/sync.log") {}
 
   TSyncEngineServices Services() {
     return {ConfigManager, Logger, [this]() -> TBackupEngine& {

@@ -24,7 +24,7 @@ using TClock = std::chrono::steady_clock;
 constexpr auto KStartLimit = 20s;
 
 TAppConfig Settings(const test::TServiceProcess& AService) {
-  TConfigManager Manager(TConfigVariant::cvServis, AService.Folder());
+  TConfigManager Manager(KServisVariant, AService.Folder());
   TAppConfig Config = Manager.GetDefaultConfig();
   Config.Local = test::LocalServer().DbConfig();
   Config.Merkez = test::MerkezServer().DbConfig();
@@ -33,7 +33,7 @@ TAppConfig Settings(const test::TServiceProcess& AService) {
 }
 
 void Save(const test::TServiceProcess& AService, const TAppConfig& AConfig) {
-  TConfigManager Manager(TConfigVariant::cvServis, AService.Folder());
+  TConfigManager Manager(KServisVariant, AService.Folder());
   Manager.SetConfig(AConfig);
   ASSERT_TRUE(Manager.SaveConfig());
 }

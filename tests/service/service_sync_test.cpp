@@ -32,7 +32,7 @@ class ServiceSync : public ::testing::Test {
   // Writes the settings beside the service's executable copy: both real servers, sync on.
   static void WriteSettings(const test::TServiceProcess& AService, TSyncMode AUrunler,
                             TSyncMode ASatislar) {
-    TConfigManager Manager(TConfigVariant::cvServis, AService.Folder());
+    TConfigManager Manager(KServisVariant, AService.Folder());
     TAppConfig Config = Manager.GetDefaultConfig();
     Config.Local = test::LocalServer().DbConfig();
     Config.Merkez = test::MerkezServer().DbConfig();
