@@ -5,6 +5,7 @@
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
 #include "gui/window_placement.h"
+#include "korvel_version.h"
 #include "manager/colours.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/plain_ascii.h"
@@ -85,6 +86,7 @@ void TMainForm::SetupControls() {
 
   SetBackgroundColour(*this, KWindowColour);
   SetBackgroundColour(*FUi->PanelHeader, KHeaderColour);
+  FUi->LabelVersion->setText(QStringLiteral("v") + QLatin1String(KKorvelVersion));
   for (QLabel* Label : {FUi->LabelTitle, FUi->LabelVersion, FUi->LabelStatus}) SetTextColour(*Label, Qt::white);
   SetBoldFont(*FUi->LabelTitle, 16);
   SetBackgroundColour(*FUi->PanelLocalDB, KLocalPanelColour);

@@ -5,6 +5,7 @@
 #include "config/config_manager.h"
 #include "config/settings_fields.h"
 #include "gui/status_indicator.h"
+#include "korvel_version.h"
 #include "panel/log_view.h"
 #include "panel/panel_look.h"
 #include "panel/settings_binding.h"
@@ -60,7 +61,7 @@ TMainForm::TMainForm(TSyncEngineServices AServices, TServiceControl& AServiceCon
 
 void TMainForm::FormCreate() {
   setWindowTitle(QStringLiteral("KorvelServis - Veritabanı Senkronizasyon Yönetimi"));
-  FUi->LabelVersion->setText(QStringLiteral("v1.0.0"));
+  FUi->LabelVersion->setText(QStringLiteral("v") + QLatin1String(KKorvelVersion));
   FServices.Logger.SetOnLog(
       [this](const std::string& AMessage, TLogLevel ALevel, TDateTime ATime) { HandleLog(AMessage, ALevel, ATime); });
   if (!FServices.ConfigManager.LoadConfig()) {

@@ -133,7 +133,9 @@ TEST_F(RealDump, LinksPlantedInASharedFolderLeadNowhere) {
       fs::permissions(Outside / Name, fs::perms::owner_read | fs::perms::owner_write);
     }
     for (const auto& [Name, Target] : Case.Links) fs::create_symlink(Outside / Target, BackupDir() / Name);
-    if (Case.Pipe) ASSERT_EQ(::mkfifo((BackupDir() / Lock).c_str(), 0666), 0);
+    if (Case.Pipe) {
+      ASSERT_EQ(::mkfifo((BackupDir() / Lock).c_str(), 0666), 0);
+    }
 
     ClearLog();
     const mode_t OldMask = ::umask(0);  // the rights do not come from the umask

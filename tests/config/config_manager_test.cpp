@@ -160,13 +160,17 @@ TEST(ConfigFile, EverySaveLeavesTheFileOwnerOnly) {
       fs::permissions(Manager.ConfigPath(), Rights);
       constexpr uid_t KNobody = 65534;
       const bool AsRoot = ::geteuid() == 0;
-      if (AsRoot) ASSERT_EQ(::chown(Manager.ConfigPath().c_str(), KNobody, KNobody), 0);
+      if (AsRoot) {
+        ASSERT_EQ(::chown(Manager.ConfigPath().c_str(), KNobody, KNobody), 0);
+      }
       ASSERT_TRUE(Manager.SaveConfig());
       EXPECT_EQ(fs::status(Manager.ConfigPath()).permissions() & fs::perms::all,
                 fs::perms::owner_read | fs::perms::owner_write);
       struct stat Info {};
       ASSERT_EQ(::stat(Manager.ConfigPath().c_str(), &Info), 0);
-      if (AsRoot) EXPECT_EQ(Info.st_uid, KNobody);
+      if (AsRoot) {
+        EXPECT_EQ(Info.st_uid, KNobody);
+      }
     }
   }
 }

@@ -318,7 +318,7 @@ class MainFormChecksTest : public QObject {
     TManagerWindow W;
     W.Log.AppendNumbered(1, 500);
     TMainForm& Form = W.Open();
-    const int Shown = W.MemoLines().size();
+    const qsizetype Shown = W.MemoLines().size();
     W.Log.Truncate();
     W.Log.AppendNumbered(1, 10);
     QTest::qWait(1300);
@@ -335,7 +335,7 @@ class MainFormChecksTest : public QObject {
     W.Log.AppendRaw("yazilmakta olan");
     TMainForm& Form = W.Open();
     QCOMPARE(Form.LastLogLine(), 2);
-    const int Shown = W.MemoLines().size();
+    const qsizetype Shown = W.MemoLines().size();
     QTest::qWait(1300);
     QCOMPARE(W.MemoLines().size(), Shown);
     W.Log.AppendRaw(" satir\n");

@@ -390,7 +390,7 @@ class MainFormTest : public QObject {
     W.Open();
     W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome), Detail.toStdString());
     W.ServiceControl.SetStateAfterChange(Install ? TServiceRunState::rsStopped : TServiceRunState::rsNotInstalled);
-    const int Before = W.OwnLines().size();
+    const qsizetype Before = W.OwnLines().size();
     if (!Install) TMessageBox::SetNextAnswer(QMessageBox::Yes);
     if (!Box.isEmpty()) TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click(Install ? "BtnServiceInstall" : "BtnServiceUninstall");
@@ -429,7 +429,7 @@ class MainFormTest : public QObject {
     Options.Elevated = false;
     TSystemdServiceControl Control(Options, CreateSystemCommandRunner());
     W.Open(&Control);
-    const int Before = W.OwnLines().size();
+    const qsizetype Before = W.OwnLines().size();
     QElapsedTimer Clock;
     Clock.start();
     W.Click("BtnServiceInstall");
@@ -457,7 +457,7 @@ class MainFormTest : public QObject {
     std::ofstream(W.Path() + "KorvelServer") << "#!/bin/sh\n";
     W.ServiceControl.SetState(TServiceRunState::rsStopped);
     W.Open();
-    const int Before = W.OwnLines().size();
+    const qsizetype Before = W.OwnLines().size();
     TMessageBox::SetNextAnswer(QMessageBox::No);
     W.Click("BtnServiceUninstall");
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkQuestion);
@@ -492,7 +492,7 @@ class MainFormTest : public QObject {
     W.Open();
     W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome));
     W.ServiceControl.SetStateAfterChange(Start ? TServiceRunState::rsRunning : TServiceRunState::rsStopped);
-    const int Before = W.OwnLines().size();
+    const qsizetype Before = W.OwnLines().size();
     const int Queries = W.ServiceControl.Queries();
     W.Click(Start ? "BtnServiceStart" : "BtnServiceStop");
     QCOMPARE(W.ChangesMade(), QStringList{Start ? "start" : "stop"});
