@@ -48,12 +48,13 @@ struct TControlFixture {
   std::shared_ptr<test::TRecordingCommandRunner> Runner =
       std::make_shared<test::TRecordingCommandRunner>();
 
-  TSystemdServiceControl Make(bool AElevated) {
+  TSystemdServiceControl Make(bool AElevated, bool AManagerRunning = true) {
     TServiceControlOptions Options;
     Options.Identity = {"KorvelServis", "KorvelServis Sync", "Veritabani Senkronizasyon Servisi",
                         {"/opt/korvel/KorvelServis", "/install"}, {"/opt/korvel/KorvelServis", "/uninstall"}};
     Options.UnitFolder = Units.Path();
     Options.Elevated = AElevated;
+    Options.ManagerRunning = AManagerRunning;
     Options.UninstallPause = std::chrono::milliseconds(0);
     return TSystemdServiceControl(Options, Runner);
   }
@@ -130,6 +131,7 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
     TServiceChangeResult (*Act)(TServiceControl&);
     TCommands Expected;
     bool UnitAfter;
+    bool ManagerRunning = true;
   };
   // The unit runs as the owner of the executable's folder, so that folder must exist.
   const auto Install = [](TServiceControl& C) { return InstallService(C, true, "/usr/bin/true"); };
@@ -158,13 +160,17 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
        {{"pkexec", "/opt/korvel/KorvelServis", "/uninstall"}}, true},
       {"start, not elevated", false, Start, {{"pkexec", "systemctl", "start", "--no-block", "KorvelServis"}}, true},
       {"stop, not elevated", false, Stop, {{"pkexec", "systemctl", "stop", "--no-block", "KorvelServis"}}, true},
+      // systemd installed but not running (a container, a package installed into an image): the
+      // unit is written and enabled, which needs no running manager; nothing runs to be stopped.
+      {"install, no running systemd", true, Install, {{"systemctl", "enable", "KorvelServis"}}, true, false},
+      {"uninstall, no running systemd", true, Uninstall, {{"systemctl", "disable", "KorvelServis"}}, false, false},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TControlFixture Fixture;
     const fs::path Unit = fs::path(Fixture.Units.Path()) / "KorvelServis.service";
     std::ofstream(Unit) << "[Unit]\n";  // a unit left from before
-    TSystemdServiceControl Control = Fixture.Make(Case.Elevated);
+    TSystemdServiceControl Control = Fixture.Make(Case.Elevated, Case.ManagerRunning);
     EXPECT_TRUE(Case.Act(Control).Done());
     EXPECT_EQ(Fixture.Runner->Commands(), Case.Expected);
     EXPECT_EQ(fs::exists(Unit), Case.UnitAfter);

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -146,21 +147,26 @@ TServiceChangeResult TSystemdServiceControl::Register(const std::string& AExecut
   } catch (const std::exception& E) {
     return {TServiceChangeOutcome::coFailed, E.what()};
   }
-  if (TServiceChangeResult Result = RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
-      !Result.Done())
-    return Result;
+  // Without a running systemd there is nothing to reload; enabling works on the unit files alone.
+  if (FOptions.ManagerRunning)
+    if (TServiceChangeResult Result = RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
+        !Result.Done())
+      return Result;
   return RunChange({"systemctl", "enable", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
 }
 
 TServiceChangeResult TSystemdServiceControl::Unregister() {
   // The stop is asked first and the removal follows a moment later, whether it has stopped or not.
-  RunChange({"systemctl", "stop", "--no-block", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
-  std::this_thread::sleep_for(FOptions.UninstallPause);
+  // Without a running systemd nothing runs that could be stopped.
+  if (FOptions.ManagerRunning) {
+    RunChange({"systemctl", "stop", "--no-block", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
+    std::this_thread::sleep_for(FOptions.UninstallPause);
+  }
   TServiceChangeResult Result = RunChange({"systemctl", "disable", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
   std::error_code Ec;
   fs::remove(UnitPath(), Ec);
   if (Ec && Result.Done()) Result = {TServiceChangeOutcome::coFailed, UnitPath() + ": " + Ec.message()};
-  RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
+  if (FOptions.ManagerRunning) RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
   return Result;
 }
 
@@ -170,6 +176,7 @@ std::unique_ptr<TServiceControl> CreateSystemServiceControl(TServiceIdentity AId
   TServiceControlOptions Options;
   Options.Identity = std::move(AIdentity);
   Options.Elevated = RunningElevated();
+  Options.ManagerRunning = sd_booted() > 0;
   return std::make_unique<TSystemdServiceControl>(std::move(Options), CreateSystemCommandRunner());
 }
 
