@@ -96,7 +96,9 @@ $lintian_out" test "$lintian_rc" -eq 0
 
 # --- installed: files, owners, modes, the account
 dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || fatal "dpkg -i: $(cat "$work/dpkg.out")"
-for dir in /opt/korvel "$servis" "$manager"; do check "$dir belongs to $account" owned "$dir" "$account:$account" 755; done
+check "$servis belongs to $account" owned "$servis" "$account:$account" 755
+# Root runs the programs from the menu: no other account may replace them or their folders.
+for dir in /opt/korvel "$manager"; do check "$dir belongs to root" owned "$dir" root:root 755; done
 check "KorvelServis installed" owned "$servis/KorvelServis" root:root 755
 check "KorvelManager installed" owned "$manager/KorvelManager" root:root 755
 for file in /usr/share/applications/korvel-servis.desktop /usr/share/applications/korvel-manager.desktop \
@@ -131,6 +133,7 @@ check "unit runs as $account" holds_line "$unit" "User=$account"
 check "unit's group is $account's" holds_line "$unit" "Group=$account"
 check "unit runs the installed program" holds_line "$unit" "ExecStart=\"$servis/KorvelServis\" /service"
 check "unit may write the program's folder" holds_line "$unit" "ReadWritePaths=\"$servis\""
+check "unit may not replace the program" holds_line "$unit" "ReadOnlyPaths=\"$servis/KorvelServis\""
 check "unit enabled" test "$(readlink "$wanted")" = "$unit"
 check "systemd-analyze verify" systemd-analyze verify "$unit"
 
@@ -151,14 +154,15 @@ wait "${pids[-1]}" 2>/dev/null
 check "the service's settings" owned "$servis/sync-config.json" "$account:$account" 600
 check "the service's log" owned "$servis/logs/sync.log" "$account:$account" 600
 check "settings made by the window as root go to the folder's owner" \
-  owned "$manager/sync-config.json" "$account:$account" 600
+  owned "$manager/sync-config.json" root:root 600
 # What else a branch's folders hold: the state, the managed server with its log, an interrupted
 # save, a backup folder beside the program and one set inside logs/.
+{ echo '{}' >"$manager/sync-state.json" && mkdir -p "$manager/logs" &&
+  echo log >"$manager/logs/korvel.log" && echo server >"$manager/KorvelServer"; } || fatal "cannot write $manager"
 as_account sh -c "
-  echo '{}' >$servis/sync-state.json && echo '{}' >$manager/sync-state.json &&
+  echo '{}' >$servis/sync-state.json &&
   echo pass >$servis/sync-config.json.Ab12Cd &&
-  mkdir -p $manager/logs $servis/yedek $servis/logs/yedek &&
-  echo log >$manager/logs/korvel.log && echo server >$manager/KorvelServer &&
+  mkdir -p $servis/yedek $servis/logs/yedek &&
   echo zip >$servis/yedek/korveldb_2026-01-05_11-00.zip &&
   echo zip >$servis/logs/korveldb_2026-01-05_21-00.zip &&
   echo zip >$servis/logs/yedek/korveldb_2026-01-06_11-00.zip" || fatal "cannot write as $account"
@@ -167,11 +171,10 @@ settings=("$servis/sync-config.json" "$servis/sync-state.json" "$servis/logs/syn
 backups=("$servis/yedek/korveldb_2026-01-05_11-00.zip" "$servis/logs/korveldb_2026-01-05_21-00.zip"
   "$servis/logs/yedek/korveldb_2026-01-06_11-00.zip")
 
-# --- installed again (an upgrade): the folders stay the account's, the service registered
+# --- installed again (an upgrade): the service's folder stays the account's, the service registered
 dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || fatal "dpkg -i over the installed package: $(cat "$work/dpkg.out")"
-for dir in /opt/korvel "$servis" "$manager"; do
-  check "$dir still belongs to $account after an upgrade" owned "$dir" "$account:$account" 755
-done
+check "$servis still belongs to $account after an upgrade" owned "$servis" "$account:$account" 755
+for dir in /opt/korvel "$manager"; do check "$dir still belongs to root after an upgrade" owned "$dir" root:root 755; done
 check "the service stays registered over an upgrade" present "$unit" "$wanted"
 check "settings stay over an upgrade" owned "$servis/sync-config.json" "$account:$account" 600
 
