@@ -2,11 +2,11 @@
 
 #include "config/config_manager.h"
 #include "gui/dialogs.h"
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
 #include "gui/window_placement.h"
 #include "korvel_version.h"
-#include "manager/colours.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/plain_ascii.h"
 #include "manager/server_api_client.h"
@@ -29,13 +29,6 @@ constexpr int KClientWidth = 940;
 constexpr int KClientHeight = 720;
 constexpr std::chrono::milliseconds KStatusInterval{3000};
 constexpr std::chrono::milliseconds KLogInterval{1000};
-
-const QColor KWindowColour(0xF0, 0xF0, 0xF0);
-const QColor KHeaderColour(0x47, 0x9A, 0x80);
-const QColor KLocalPanelColour(0xF2, 0xF2, 0xF2);
-const QColor KMerkezPanelColour(0xF6, 0xF8, 0xEA);
-const QColor KMemoText(0x44, 0x44, 0x44);
-const QColor KMemoBack(0xFA, 0xFA, 0xFA);
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 std::string S(const QString& AText) { return AText.toStdString(); }
@@ -84,27 +77,27 @@ void TMainForm::SetupControls() {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(KClientWidth, KClientHeight);
 
-  SetBackgroundColour(*this, KWindowColour);
-  SetBackgroundColour(*FUi->PanelHeader, KHeaderColour);
+  SetBackgroundColour(*this, KPalette::Window);
+  SetBackgroundColour(*FUi->PanelHeader, KPalette::Header);
   FUi->LabelVersion->setText(QStringLiteral("v") + QLatin1String(KKorvelVersion));
   for (QLabel* Label : {FUi->LabelTitle, FUi->LabelVersion, FUi->LabelStatus}) SetTextColour(*Label, Qt::white);
   SetBoldFont(*FUi->LabelTitle, 16);
-  SetBackgroundColour(*FUi->PanelLocalDB, KLocalPanelColour);
-  SetBackgroundColour(*FUi->PanelMerkezDB, KMerkezPanelColour);
+  SetBackgroundColour(*FUi->PanelLocalDB, KPalette::LocalPanel);
+  SetBackgroundColour(*FUi->PanelMerkezDB, KPalette::MerkezPanel);
   SetBoldFont(*FUi->LabelLocalTitle);
   SetBoldFont(*FUi->LabelMerkezTitle);
   for (QLabel* Label : {FUi->LabelServiceStatus, FUi->LabelServerStatus, FUi->LabelServerInfo, FUi->LabelLocalStatus,
                         FUi->LabelMerkezStatus, FUi->LabelLastBackup})
-    SetTextColour(*Label, KGray);
+    SetTextColour(*Label, KPalette::Gray);
   QFont Small = FUi->LabelServerInfo->font();
   Small.setPointSizeF(Small.pointSizeF() * 0.85);
   FUi->LabelServerInfo->setFont(Small);
-  SetBoldText(*FUi->BtnTcpMonitor, KGreen);
-  SetBoldText(*FUi->BtnTestAPI, KNavy);
+  SetBoldText(*FUi->BtnTcpMonitor, KPalette::Green);
+  SetBoldText(*FUi->BtnTestAPI, KPalette::Navy);
 
   SetFixedPitchFont(*FUi->MemoLog, QStringLiteral("Consolas"));
-  SetTextColour(*FUi->MemoLog, KMemoText);
-  SetFieldColour(*FUi->MemoLog, KMemoBack);
+  SetTextColour(*FUi->MemoLog, KPalette::LogText);
+  SetFieldColour(*FUi->MemoLog, KPalette::LogField);
 
   FTimerStatus.setObjectName(QStringLiteral("TimerStatus"));
   FTimerStatus.setInterval(KStatusInterval);
@@ -263,9 +256,7 @@ void TMainForm::closeEvent(QCloseEvent* AEvent) {
 }
 
 void TMainForm::SetStatus(TStatusIndicator& AIndicator, QLabel& ALabel, const QString& AText, bool AOk) {
-  AIndicator.SetFill(AOk ? KLime : KRed);
-  ALabel.setText(PlainAscii(AText));
-  SetTextColour(ALabel, AOk ? KGreen : KRed);
+  ShowStatus(AIndicator, ALabel, PlainAscii(AText), AOk);
 }
 
 }  // namespace korvel::manager

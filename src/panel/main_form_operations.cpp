@@ -36,9 +36,9 @@ struct TServiceStatusRow {
 
 TServiceStatusRow ServiceStatusRow(TServiceRunState AState) {
   switch (AState) {
-    case TServiceRunState::rsNotInstalled: return {KPanelColour::Grey, "Servis kurulu değil", true, false, false, false};
-    case TServiceRunState::rsRunning: return {KPanelColour::Lime, "Çalışıyor", false, false, false, true};
-    default: return {KPanelColour::Red, "Durdu", false, true, true, false};
+    case TServiceRunState::rsNotInstalled: return {KPalette::Gray, "Servis kurulu değil", true, false, false, false};
+    case TServiceRunState::rsRunning: return {KPalette::Lime, "Çalışıyor", false, false, false, true};
+    default: return {KPalette::Red, "Durdu", false, true, true, false};
   }
 }
 
@@ -72,9 +72,7 @@ void TMainForm::SetButtonsEnabled(bool AEnabled) {
 // Connection tests
 
 void TMainForm::SetDbStatus(TStatusIndicator& AShape, QLabel& ALabel, const QString& AText, bool AOk) {
-  AShape.SetFill(AOk ? KPanelColour::Lime : KPanelColour::Red);
-  ALabel.setText(AText);
-  SetTextColour(ALabel, AOk ? KPanelColour::Green : KPanelColour::Red);
+  ShowStatus(AShape, ALabel, AText, AOk);
 }
 
 void TMainForm::TestConnection(const TDbPanel& APanel) {

@@ -2,9 +2,9 @@
 // access, the settings binding, the service group, the log view and the dialogs.
 #include "gui/dialogs.h"
 #include "backup/backup_engine.h"
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "panel/panel_fixture.h"
-#include "panel/panel_look.h"
 #include "panel/panel_role.h"
 #include "support/test_clock.h"
 
@@ -286,7 +286,7 @@ class PanelWindowTest : public QObject {
     QCOMPARE(Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(Memo->palette().color(QPalette::Text), QColor(0x44, 0x44, 0x44));
     QCOMPARE(Memo->palette().color(QPalette::Base), QColor(0xFA, 0xFA, 0xFA));
-    QCOMPARE(Panel.Find<TStatusIndicator>("ShapeLocalStatus")->Fill(), TStatusIndicator::KSilver);
+    QCOMPARE(Panel.Find<TStatusIndicator>("ShapeLocalStatus")->Fill(), KPalette::Silver);
     QCOMPARE(Panel.Find("ShapeServiceStatus")->width(), 18);
     QCOMPARE(Panel.Find("ShapeLocalStatus")->width(), 14);
   }
@@ -439,13 +439,13 @@ class PanelWindowTest : public QObject {
     QTest::addColumn<QColor>("Indicator");
     QTest::addColumn<QString>("Text");
     QTest::addColumn<QString>("Enabled");  // Kur, Kaldir, Baslat, Durdur
-    QTest::newRow("not installed") << int(TServiceRunState::rsNotInstalled) << KPanelColour::Grey
+    QTest::newRow("not installed") << int(TServiceRunState::rsNotInstalled) << KPalette::Gray
                                    << "Servis kurulu değil" << "1000";
-    QTest::newRow("running") << int(TServiceRunState::rsRunning) << KPanelColour::Lime << "Çalışıyor" << "0001";
-    QTest::newRow("stopped") << int(TServiceRunState::rsStopped) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("starting") << int(TServiceRunState::rsStarting) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("stopping") << int(TServiceRunState::rsStopping) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("other") << int(TServiceRunState::rsOther) << KPanelColour::Red << "Durdu" << "0110";
+    QTest::newRow("running") << int(TServiceRunState::rsRunning) << KPalette::Lime << "Çalışıyor" << "0001";
+    QTest::newRow("stopped") << int(TServiceRunState::rsStopped) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("starting") << int(TServiceRunState::rsStarting) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("stopping") << int(TServiceRunState::rsStopping) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("other") << int(TServiceRunState::rsOther) << KPalette::Red << "Durdu" << "0110";
   }
 
   void ServiceGroupFollowsTheServiceState() {
@@ -462,7 +462,7 @@ class PanelWindowTest : public QObject {
       }
       QCOMPARE(Panel.Find<TStatusIndicator>("ShapeServiceStatus")->Fill(), Indicator);
       QCOMPARE(Panel.Shown("LabelServiceStatus"), Text);
-      QCOMPARE(Panel.Find("LabelServiceStatus")->palette().color(QPalette::WindowText), KPanelColour::Grey);
+      QCOMPARE(Panel.Find("LabelServiceStatus")->palette().color(QPalette::WindowText), KPalette::Gray);
       QString Now;
       for (const char* Button : {"BtnServiceInstall", "BtnServiceUninstall", "BtnServiceStart", "BtnServiceStop"})
         Now += Panel.Find(Button)->isEnabled() ? '1' : '0';
