@@ -1,6 +1,6 @@
 // The main window's checks: both database connections and the server's HTTP API; the manual
 // buttons, which only tell the user that the service does that work; the monitor's button.
-#include "db/db_connection.h"
+#include "db/server_probe.h"
 #include "gui/dialogs.h"
 #include "gui/painting_wait.h"
 #include "gui/status_indicator.h"
@@ -52,12 +52,7 @@ QString BodyForLog(const TApiReply& AReply) {
 bool TMainForm::TestDatabase(const TDbConfig& AConfig, std::string& AMessage) {
   AMessage.clear();
   try {
-    AMessage = RunWhilePainting([&AConfig] {
-      TDbConnection Connection(AConfig);  // a connection of its own, closed on every path
-      Connection.Connect();
-      TDbResult Result = Connection.Open("SELECT VERSION() AS ver", TResultMode::rmBuffered);
-      return Result.Eof() ? std::string() : Result.AsString(Result.FieldIndex("ver"));
-    });
+    AMessage = RunWhilePainting([&AConfig] { return ProbeServerVersion(AConfig); });
     return true;
   } catch (const std::exception& E) {
     AMessage = E.what();
