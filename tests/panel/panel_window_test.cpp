@@ -6,6 +6,7 @@
 #include "gui/status_indicator.h"
 #include "panel/panel_fixture.h"
 #include "panel/panel_role.h"
+#include "support/accessibility.h"
 #include "support/test_clock.h"
 
 #include <QAccessible>
@@ -337,26 +338,17 @@ class PanelWindowTest : public QObject {
 
   void ScreenReadersNameEveryControl() {
     TPanelFixture Panel;
-    // What a screen reader says for a control: its name, and the labels that label it.
-    auto HeardAs = [](QWidget* AWidget) {
-      QAccessibleInterface* Access = QAccessible::queryAccessibleInterface(AWidget);
-      QStringList Said{Access->text(QAccessible::Name)};
-      for (const auto& [Other, Relation] : Access->relations(QAccessible::Label))
-        Said << Other->text(QAccessible::Name);
-      Said.removeAll(QString());
-      return Said;
-    };
     for (const TControl& Control : KControls) {
       QWidget* Widget = Panel.Find(Control.Name);
-      if (Widget->focusPolicy() != Qt::NoFocus) QVERIFY2(!HeardAs(Widget).isEmpty(), Control.Name);
-      if (auto* Button = qobject_cast<QAbstractButton*>(Widget)) QVERIFY(HeardAs(Button).contains(Button->text()));
+      if (Widget->focusPolicy() != Qt::NoFocus) QVERIFY2(!HeardAs(*Widget).isEmpty(), Control.Name);
+      if (auto* Button = qobject_cast<QAbstractButton*>(Widget)) QVERIFY(HeardAs(*Button).contains(Button->text()));
     }
     // Edits and lists by the label beside them.
     int Labelled = 0;
     for (QLabel* Label : Panel.Form().findChildren<QLabel*>()) {
       if (Label->buddy() == nullptr) continue;
       ++Labelled;
-      const QStringList Said = HeardAs(Label->buddy());
+      const QStringList Said = HeardAs(*Label->buddy());
       QVERIFY2(Said.contains(Label->text()), qPrintable(Label->objectName() + ": " + Said.join(", ")));
     }
     QCOMPARE(Labelled, 17);
