@@ -1,9 +1,11 @@
 #include "manager/main_form.h"
 
 #include "config/config_manager.h"
+#include "gui/db_connection_panel.h"
 #include "gui/dialogs.h"
 #include "gui/palette.h"
 #include "gui/status_indicator.h"
+#include "gui/tab_order.h"
 #include "gui/widget_colours.h"
 #include "gui/window_placement.h"
 #include "korvel_version.h"
@@ -29,6 +31,13 @@ constexpr int KClientWidth = 940;
 constexpr int KClientHeight = 720;
 constexpr std::chrono::milliseconds KStatusInterval{3000};
 constexpr std::chrono::milliseconds KLogInterval{1000};
+
+// The fields take the width left over, up to the port's and the user's; the test button starts
+// the row of its outcome; a screen reader names each control with its database.
+constexpr TDbPanelLayout KDbPanelLayout{.StretchFields = true,
+                                       .PortWidth = 70,
+                                       .UserWidth = 110,
+                                       .Naming = TDbPanelNaming::pnNamed};
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 std::string S(const QString& AText) { return AText.toStdString(); }
@@ -73,6 +82,11 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::SetupControls() {
+  FUi->PanelLocalDB->Setup(TDbSide::dsLocal, QStringLiteral("Local DB (Sube)"), KDbPanelLayout);
+  FUi->PanelMerkezDB->Setup(TDbSide::dsMerkez, QStringLiteral("Merkez DB (Sync)"), KDbPanelLayout);
+  // The databases come after the server group, before the sync group.
+  ChainTabOrder(QList<QWidget*>{FUi->BtnServerTest} + FUi->PanelLocalDB->TabOrder() + FUi->PanelMerkezDB->TabOrder() +
+                QList<QWidget*>{FUi->CheckSyncAktif});
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(KClientWidth, KClientHeight);
@@ -82,12 +96,9 @@ void TMainForm::SetupControls() {
   FUi->LabelVersion->setText(QStringLiteral("v") + QLatin1String(KKorvelVersion));
   for (QLabel* Label : {FUi->LabelTitle, FUi->LabelVersion, FUi->LabelStatus}) SetTextColour(*Label, Qt::white);
   SetBoldFont(*FUi->LabelTitle, 16);
-  SetBackgroundColour(*FUi->PanelLocalDB, KPalette::LocalPanel);
-  SetBackgroundColour(*FUi->PanelMerkezDB, KPalette::MerkezPanel);
-  SetBoldFont(*FUi->LabelLocalTitle);
-  SetBoldFont(*FUi->LabelMerkezTitle);
-  for (QLabel* Label : {FUi->LabelServiceStatus, FUi->LabelServerStatus, FUi->LabelServerInfo, FUi->LabelLocalStatus,
-                        FUi->LabelMerkezStatus, FUi->LabelLastBackup})
+  SetBoldFont(FUi->PanelLocalDB->Title());
+  SetBoldFont(FUi->PanelMerkezDB->Title());
+  for (QLabel* Label : {FUi->LabelServiceStatus, FUi->LabelServerStatus, FUi->LabelServerInfo, FUi->LabelLastBackup})
     SetTextColour(*Label, KPalette::Gray);
   QFont Small = FUi->LabelServerInfo->font();
   Small.setPointSizeF(Small.pointSizeF() * 0.85);
@@ -113,8 +124,8 @@ void TMainForm::ConnectHandlers() {
   connect(FUi->BtnServiceStart, &QPushButton::clicked, this, &TMainForm::BtnServiceStartClick);
   connect(FUi->BtnServiceStop, &QPushButton::clicked, this, &TMainForm::BtnServiceStopClick);
   connect(FUi->BtnServiceRefresh, &QPushButton::clicked, this, &TMainForm::UpdateServiceStatus);
-  connect(FUi->BtnLocalTest, &QPushButton::clicked, this, &TMainForm::BtnLocalTestClick);
-  connect(FUi->BtnMerkezTest, &QPushButton::clicked, this, &TMainForm::BtnMerkezTestClick);
+  connect(&FUi->PanelLocalDB->TestButton(), &QPushButton::clicked, this, &TMainForm::BtnLocalTestClick);
+  connect(&FUi->PanelMerkezDB->TestButton(), &QPushButton::clicked, this, &TMainForm::BtnMerkezTestClick);
   connect(FUi->BtnServerTest, &QPushButton::clicked, this, &TMainForm::TestApi);
   connect(FUi->BtnTestAPI, &QPushButton::clicked, this, &TMainForm::TestApi);
   for (const TManualAction& Action : KManualActions) {
@@ -156,16 +167,8 @@ void TMainForm::SettingsToControls() {
   const TAppConfig Config = FConfigManager.Config();
   const TSyncState State = FConfigManager.State();
   Ui::TMainForm& U = *FUi;
-  U.EditLocalHost->setText(Q(Config.Local.Host));
-  U.EditLocalPort->setText(QString::number(Config.Local.Port));
-  U.EditLocalDatabase->setText(Q(Config.Local.Database));
-  U.EditLocalUser->setText(Q(Config.Local.User));
-  U.EditLocalPassword->setText(Q(Config.Local.Password));
-  U.EditMerkezHost->setText(Q(Config.Merkez.Host));
-  U.EditMerkezPort->setText(QString::number(Config.Merkez.Port));
-  U.EditMerkezDatabase->setText(Q(Config.Merkez.Database));
-  U.EditMerkezUser->setText(Q(Config.Merkez.User));
-  U.EditMerkezPassword->setText(Q(Config.Merkez.Password));
+  U.PanelLocalDB->Show(Config.Local);
+  U.PanelMerkezDB->Show(Config.Merkez);
   U.CheckSyncAktif->setChecked(Config.Sync.Aktif);
   U.EditPeriyot->setText(QString::number(Config.Sync.Periyot));
   U.ComboPeriyotBirim->setCurrentIndex(BirimToIndex(Config.Sync.Birim));
@@ -184,16 +187,8 @@ void TMainForm::SettingsToControls() {
 void TMainForm::ControlsToSettings() {
   TAppConfig Config = FConfigManager.Config();  // fields without a control keep their values
   const Ui::TMainForm& U = *FUi;
-  Config.Local.Host = S(U.EditLocalHost->text());
-  Config.Local.Port = IntegerOrDefault(S(U.EditLocalPort->text()), KDefaultLocalPort);
-  Config.Local.Database = S(U.EditLocalDatabase->text());
-  Config.Local.User = S(U.EditLocalUser->text());
-  Config.Local.Password = S(U.EditLocalPassword->text());
-  Config.Merkez.Host = S(U.EditMerkezHost->text());
-  Config.Merkez.Port = IntegerOrDefault(S(U.EditMerkezPort->text()), KDefaultMerkezPort);
-  Config.Merkez.Database = S(U.EditMerkezDatabase->text());
-  Config.Merkez.User = S(U.EditMerkezUser->text());
-  Config.Merkez.Password = S(U.EditMerkezPassword->text());
+  Config.Local = U.PanelLocalDB->Read();
+  Config.Merkez = U.PanelMerkezDB->Read();
   Config.Sync.Aktif = U.CheckSyncAktif->isChecked();
   Config.Sync.Periyot = IntegerOrDefault(S(U.EditPeriyot->text()), KDefaultPeriyot);
   Config.Sync.Birim = IndexToBirim(U.ComboPeriyotBirim->currentIndex());

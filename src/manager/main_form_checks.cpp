@@ -1,6 +1,7 @@
 // The main window's checks: both database connections and the server's HTTP API; the manual
 // buttons, which only tell the user that the service does that work; the monitor's button.
 #include "db/server_probe.h"
+#include "gui/db_connection_panel.h"
 #include "gui/dialogs.h"
 #include "gui/painting_wait.h"
 #include "gui/status_indicator.h"
@@ -61,15 +62,8 @@ bool TMainForm::TestDatabase(const TDbConfig& AConfig, std::string& AMessage) {
 }
 
 void TMainForm::ShowDatabaseTest(bool ALocal) {
-  const Ui::TMainForm& U = *FUi;
-  // The fields as typed, so unsaved edits are tested.
-  TDbConfig Config;
-  Config.Host = (ALocal ? U.EditLocalHost : U.EditMerkezHost)->text().toStdString();
-  Config.Port = IntegerOrDefault((ALocal ? U.EditLocalPort : U.EditMerkezPort)->text().toStdString(),
-                          ALocal ? KDefaultLocalPort : KDefaultMerkezPort);
-  Config.Database = (ALocal ? U.EditLocalDatabase : U.EditMerkezDatabase)->text().toStdString();
-  Config.User = (ALocal ? U.EditLocalUser : U.EditMerkezUser)->text().toStdString();
-  Config.Password = (ALocal ? U.EditLocalPassword : U.EditMerkezPassword)->text().toStdString();
+  TDbConnectionPanel& Panel = ALocal ? *FUi->PanelLocalDB : *FUi->PanelMerkezDB;
+  const TDbConfig Config = Panel.Read();  // the fields as typed, so unsaved edits are tested
   const QString Name = ALocal ? QStringLiteral("Local") : QStringLiteral("Merkez");
 
   std::string Message;
@@ -78,14 +72,12 @@ void TMainForm::ShowDatabaseTest(bool ALocal) {
     const TWaitCursor Hourglass;
     Ok = TestDatabase(Config, Message);
   }
-  TStatusIndicator& Indicator = ALocal ? *U.ShapeLocalStatus : *U.ShapeMerkezStatus;
-  QLabel& Label = ALocal ? *U.LabelLocalStatus : *U.LabelMerkezStatus;
   const QString Text = QString::fromStdString(Message);
   if (Ok) {
-    SetStatus(Indicator, Label, QStringLiteral("OK - ") + Text, true);
+    Panel.ShowStatus(PlainAscii(QStringLiteral("OK - ") + Text), true);
     AddLog(QStringLiteral("%1 DB baglantisi basarili: %2").arg(Name, Text));
   } else {
-    SetStatus(Indicator, Label, QStringLiteral("Hata"), false);
+    Panel.ShowStatus(QStringLiteral("Hata"), false);
     AddLog(QStringLiteral("%1 DB hatasi: %2").arg(Name, Text));
     TMessageBox::Error(this, KBoxTitle, PlainAscii(QStringLiteral("Baglanti hatasi:\n") + Text));
   }
@@ -94,7 +86,7 @@ void TMainForm::ShowDatabaseTest(bool ALocal) {
 void TMainForm::BtnLocalTestClick() { ShowDatabaseTest(true); }
 
 void TMainForm::BtnMerkezTestClick() {
-  if (FUi->EditMerkezHost->text().trimmed().isEmpty()) {
+  if (QString::fromStdString(FUi->PanelMerkezDB->Read().Host).trimmed().isEmpty()) {
     TMessageBox::Warning(this, KBoxTitle, QStringLiteral("Merkez host adresi girilmedi!"));
     return;
   }

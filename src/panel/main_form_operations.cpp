@@ -4,6 +4,7 @@
 
 #include "backup/backup_engine.h"
 #include "config/config_manager.h"
+#include "gui/db_connection_panel.h"
 #include "gui/dialogs.h"
 #include "gui/painting_wait.h"
 #include "gui/status_indicator.h"
@@ -64,23 +65,18 @@ void TMainForm::RunInThread(std::function<void()> AProc, std::function<void()> A
 }
 
 void TMainForm::SetButtonsEnabled(bool AEnabled) {
-  for (QWidget* Button : {FUi->BtnLocalTest, FUi->BtnMerkezTest, FUi->BtnUrunlerAl, FUi->BtnUrunlerGonder,
-                          FUi->BtnSatislarAl, FUi->BtnSatislarGonder, FUi->BtnSave})
-    Button->setEnabled(AEnabled);
+  const QList<QWidget*> Buttons{&FUi->PanelLocalDB->TestButton(), &FUi->PanelMerkezDB->TestButton(),
+                                FUi->BtnUrunlerAl, FUi->BtnUrunlerGonder, FUi->BtnSatislarAl, FUi->BtnSatislarGonder,
+                                FUi->BtnSave};
+  for (QWidget* Button : Buttons) Button->setEnabled(AEnabled);
 }
 
 // Connection tests
 
-void TMainForm::SetDbStatus(TStatusIndicator& AShape, QLabel& ALabel, const QString& AText, bool AOk) {
-  ShowStatus(AShape, ALabel, AText, AOk);
-}
-
-void TMainForm::TestConnection(const TDbPanel& APanel) {
-  const TDbConfig Config = ReadDbConfig(APanel);  // the edits as they are now, saved or not
-  TStatusIndicator& Shape = *APanel.Shape;
-  QLabel& Label = *APanel.Status;
-  SetDbStatus(Shape, Label, QStringLiteral("Test ediliyor..."), false);
-  RunInThread([this, Config, &Shape, &Label] {
+void TMainForm::TestConnection(TDbConnectionPanel& APanel) {
+  const TDbConfig Config = APanel.Read();  // the edits as they are now, saved or not
+  APanel.ShowStatus(QStringLiteral("Test ediliyor..."), false);
+  RunInThread([this, Config, &APanel] {
     std::string Version;
     bool Ok = false;
     try {
@@ -91,13 +87,13 @@ void TMainForm::TestConnection(const TDbPanel& APanel) {
     const QString Result = Ok ? QString::fromStdString("Bağlı - " + Version) : QStringLiteral("Bağlantı hatası");
     // Queued before the buttons come back, so the window shows the result first.
     QMetaObject::invokeMethod(
-        this, [this, &Shape, &Label, Result, Ok] { SetDbStatus(Shape, Label, Result, Ok); }, Qt::QueuedConnection);
+        this, [&APanel, Result, Ok] { APanel.ShowStatus(Result, Ok); }, Qt::QueuedConnection);
   });
 }
 
-void TMainForm::BtnLocalTestClick() { TestConnection(LocalPanel()); }
+void TMainForm::BtnLocalTestClick() { TestConnection(*FUi->PanelLocalDB); }
 
-void TMainForm::BtnMerkezTestClick() { TestConnection(MerkezPanel()); }
+void TMainForm::BtnMerkezTestClick() { TestConnection(*FUi->PanelMerkezDB); }
 
 // Service status and buttons
 

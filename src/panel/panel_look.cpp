@@ -46,14 +46,10 @@ void ApplyPanelLook(QWidget& AWindow, Ui::TMainForm& AUi) {
   SetBoldFont(*AUi.CheckSyncAktif);
   SetBoldFont(*AUi.LabelSonYedekDeger);
 
-  SetBackgroundColour(*AUi.PanelLocalDB, KPalette::LocalPanel);
-  SetBackgroundColour(*AUi.PanelMerkezDB, KPalette::MerkezPanel);
-  AUi.LabelLocalTitle->setFont(UiFont(15, true));
-  SetTextColour(*AUi.LabelLocalTitle, KPalette::LocalTitle);
-  AUi.LabelMerkezTitle->setFont(UiFont(15, true));
-  SetTextColour(*AUi.LabelMerkezTitle, KPalette::MerkezTitle);
-  SetTextColour(*AUi.LabelLocalStatus, KPalette::Gray);
-  SetTextColour(*AUi.LabelMerkezStatus, KPalette::Gray);
+  AUi.PanelLocalDB->Title().setFont(UiFont(15, true));
+  SetTextColour(AUi.PanelLocalDB->Title(), KPalette::LocalTitle);
+  AUi.PanelMerkezDB->Title().setFont(UiFont(15, true));
+  SetTextColour(AUi.PanelMerkezDB->Title(), KPalette::MerkezTitle);
 
   AUi.MemoLog->setFont(FixedFont(15));
   SetFieldColour(*AUi.MemoLog, KPalette::LogField);
