@@ -4,6 +4,7 @@
 #include "gui/db_connection_panel.h"
 #include "gui/dialogs.h"
 #include "gui/palette.h"
+#include "gui/service_group.h"
 #include "gui/status_indicator.h"
 #include "gui/tab_order.h"
 #include "gui/widget_colours.h"
@@ -82,6 +83,10 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::SetupControls() {
+  FUi->GroupService->Setup({});
+  FUi->GroupService->Indicator().setAccessibleName(QStringLiteral("Servis durum gostergesi"));
+  ChainTabOrder(QList<QWidget*>{FUi->BtnSave} + FUi->GroupService->TabOrder() +
+                QList<QWidget*>{FUi->CheckServerAktif});
   FUi->PanelLocalDB->Setup(TDbSide::dsLocal, QStringLiteral("Local DB (Sube)"), KDbPanelLayout);
   FUi->PanelMerkezDB->Setup(TDbSide::dsMerkez, QStringLiteral("Merkez DB (Sync)"), KDbPanelLayout);
   // The databases come after the server group, before the sync group.
@@ -98,7 +103,7 @@ void TMainForm::SetupControls() {
   SetBoldFont(*FUi->LabelTitle, 16);
   SetBoldFont(FUi->PanelLocalDB->Title());
   SetBoldFont(FUi->PanelMerkezDB->Title());
-  for (QLabel* Label : {FUi->LabelServiceStatus, FUi->LabelServerStatus, FUi->LabelServerInfo, FUi->LabelLastBackup})
+  for (QLabel* Label : {FUi->LabelServerStatus, FUi->LabelServerInfo, FUi->LabelLastBackup})
     SetTextColour(*Label, KPalette::Gray);
   QFont Small = FUi->LabelServerInfo->font();
   Small.setPointSizeF(Small.pointSizeF() * 0.85);
@@ -119,11 +124,12 @@ void TMainForm::SetupControls() {
 void TMainForm::ConnectHandlers() {
   connect(FUi->BtnSave, &QPushButton::clicked, this, &TMainForm::BtnSaveClick);
   connect(FUi->BtnBackupGozat, &QPushButton::clicked, this, &TMainForm::BtnBackupGozatClick);
-  connect(FUi->BtnServiceInstall, &QPushButton::clicked, this, &TMainForm::BtnServiceInstallClick);
-  connect(FUi->BtnServiceUninstall, &QPushButton::clicked, this, &TMainForm::BtnServiceUninstallClick);
-  connect(FUi->BtnServiceStart, &QPushButton::clicked, this, &TMainForm::BtnServiceStartClick);
-  connect(FUi->BtnServiceStop, &QPushButton::clicked, this, &TMainForm::BtnServiceStopClick);
-  connect(FUi->BtnServiceRefresh, &QPushButton::clicked, this, &TMainForm::UpdateServiceStatus);
+  TServiceGroup& Service = *FUi->GroupService;
+  connect(&Service.InstallButton(), &QPushButton::clicked, this, &TMainForm::BtnServiceInstallClick);
+  connect(&Service.UninstallButton(), &QPushButton::clicked, this, &TMainForm::BtnServiceUninstallClick);
+  connect(&Service.StartButton(), &QPushButton::clicked, this, &TMainForm::BtnServiceStartClick);
+  connect(&Service.StopButton(), &QPushButton::clicked, this, &TMainForm::BtnServiceStopClick);
+  connect(&Service.RefreshButton(), &QPushButton::clicked, this, &TMainForm::UpdateServiceStatus);
   connect(&FUi->PanelLocalDB->TestButton(), &QPushButton::clicked, this, &TMainForm::BtnLocalTestClick);
   connect(&FUi->PanelMerkezDB->TestButton(), &QPushButton::clicked, this, &TMainForm::BtnMerkezTestClick);
   connect(FUi->BtnServerTest, &QPushButton::clicked, this, &TMainForm::TestApi);

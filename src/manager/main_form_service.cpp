@@ -30,15 +30,7 @@ void TMainForm::UpdateServiceStatus() { FServiceState.AskAndWait(); }
 
 void TMainForm::ShowServiceState(int ACode) {
   const TServiceStateRow Row = ServiceStateRow(ACode);
-  FUi->ShapeServiceStatus->SetFill(Row.Indicator);
-  FUi->LabelServiceStatus->setText(Row.Text);
-  SetTextColour(*FUi->LabelServiceStatus, Row.TextColour);
-  if (Row.SetsButtons) {
-    FUi->BtnServiceInstall->setEnabled(Row.Install);
-    FUi->BtnServiceUninstall->setEnabled(Row.Uninstall);
-    FUi->BtnServiceStart->setEnabled(Row.Start);
-    FUi->BtnServiceStop->setEnabled(Row.Stop);
-  }
+  FUi->GroupService->Show(Row.Group);
   FUi->LabelStatus->setText(Row.Header);
 }
 

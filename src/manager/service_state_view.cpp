@@ -23,25 +23,23 @@ int ServiceStateCode(TServiceRunState AState) {
 }
 
 TServiceStateRow ServiceStateRow(int ACode) {
+  using B = TServiceButtons;
   switch (ACode) {
     case KStateNoService:
-      return {KPalette::Silver, QStringLiteral("Kurulu degil"), KPalette::Gray, true, true, false, false, false,
+      return {{KPalette::Silver, QStringLiteral("Kurulu degil"), KPalette::Gray, B{true, false, false, false}},
               KNoHeader};
     case KStateStopped:
-      return {KPalette::Red, QStringLiteral("Durduruldu"), KPalette::Red, true, false, true, true, false,
+      return {{KPalette::Red, QStringLiteral("Durduruldu"), KPalette::Red, B{false, true, true, false}},
               QStringLiteral("Durum: Durduruldu")};
     case KStateStartPending:
-      return {KPalette::Yellow, QStringLiteral("Baslatiliyor..."), KPalette::Olive, true, false, false, false, false,
-              KNoHeader};
+      return {{KPalette::Yellow, QStringLiteral("Baslatiliyor..."), KPalette::Olive, B{}}, KNoHeader};
     case KStateStopPending:
-      return {KPalette::Yellow, QStringLiteral("Durduruluyor..."), KPalette::Olive, true, false, false, false, false,
-              KNoHeader};
+      return {{KPalette::Yellow, QStringLiteral("Durduruluyor..."), KPalette::Olive, B{}}, KNoHeader};
     case KStateRunning:
-      return {KPalette::Lime, QStringLiteral("Calisiyor"), KPalette::Green, true, false, false, false, true,
+      return {{KPalette::Lime, QStringLiteral("Calisiyor"), KPalette::Green, B{false, false, false, true}},
               QStringLiteral("Durum: Aktif")};
-    default:
-      return {KPalette::Silver, QStringLiteral("Bilinmiyor"), KPalette::Gray, false, false, false, false, false,
-              KNoHeader};
+    default:  // the buttons stay as they are
+      return {{KPalette::Silver, QStringLiteral("Bilinmiyor"), KPalette::Gray, std::nullopt}, KNoHeader};
   }
 }
 

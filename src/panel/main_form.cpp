@@ -5,6 +5,7 @@
 #include "config/config_manager.h"
 #include "config/settings_fields.h"
 #include "gui/db_connection_panel.h"
+#include "gui/service_group.h"
 #include "gui/tab_order.h"
 #include "korvel_version.h"
 #include "panel/log_view.h"
@@ -27,6 +28,9 @@ constexpr int KClientWidth = 920;
 constexpr int KClientHeight = 711;
 constexpr int KStatusIntervalMs = 5000;
 
+// The service's state on a large indicator.
+constexpr TServiceGroupLayout KServiceGroupLayout{.IndicatorSize = 18, .StateSpacing = 8};
+
 // Close rows, the test button beside the password (shown as '*'); a screen reader hears a field by
 // its label and its database as the description.
 constexpr TDbPanelLayout KDbPanelLayout{.HorizontalSpacing = 6,
@@ -48,6 +52,8 @@ TMainForm::TMainForm(TSyncEngineServices AServices, TServiceControl& AServiceCon
       FServiceControl(AServiceControl),
       FServiceState(*this, AServiceControl, [this](TServiceRunState AState) { ShowServiceStatus(AState); }) {
   FUi->setupUi(this);
+  FUi->GroupService->Setup(KServiceGroupLayout);
+  ChainTabOrder(QList<QWidget*>{FUi->BtnSave} + FUi->GroupService->TabOrder() + QList<QWidget*>{FUi->CheckSyncAktif});
   FUi->PanelLocalDB->Setup(TDbSide::dsLocal, QStringLiteral("Local DB"), KDbPanelLayout);
   FUi->PanelMerkezDB->Setup(TDbSide::dsMerkez, QStringLiteral("Merkez DB"), KDbPanelLayout);
   // The databases come after the backup group, before the manual copies.
@@ -95,11 +101,11 @@ void TMainForm::FormCreate() {
 void TMainForm::ConnectHandlers() {
   const std::pair<QPushButton*, void (TMainForm::*)()> Buttons[] = {
       {FUi->BtnSave, &TMainForm::BtnSaveClick},
-      {FUi->BtnServiceInstall, &TMainForm::BtnServiceInstallClick},
-      {FUi->BtnServiceUninstall, &TMainForm::BtnServiceUninstallClick},
-      {FUi->BtnServiceStart, &TMainForm::BtnServiceStartClick},
-      {FUi->BtnServiceStop, &TMainForm::BtnServiceStopClick},
-      {FUi->BtnServiceRefresh, &TMainForm::BtnServiceRefreshClick},
+      {&FUi->GroupService->InstallButton(), &TMainForm::BtnServiceInstallClick},
+      {&FUi->GroupService->UninstallButton(), &TMainForm::BtnServiceUninstallClick},
+      {&FUi->GroupService->StartButton(), &TMainForm::BtnServiceStartClick},
+      {&FUi->GroupService->StopButton(), &TMainForm::BtnServiceStopClick},
+      {&FUi->GroupService->RefreshButton(), &TMainForm::BtnServiceRefreshClick},
       {&FUi->PanelLocalDB->TestButton(), &TMainForm::BtnLocalTestClick},
       {&FUi->PanelMerkezDB->TestButton(), &TMainForm::BtnMerkezTestClick},
       {FUi->BtnUrunlerAl, &TMainForm::BtnUrunlerAlClick},

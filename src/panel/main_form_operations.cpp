@@ -7,7 +7,7 @@
 #include "gui/db_connection_panel.h"
 #include "gui/dialogs.h"
 #include "gui/painting_wait.h"
-#include "gui/status_indicator.h"
+#include "gui/service_group.h"
 #include "panel/log_view.h"
 #include "panel/panel_look.h"
 #include "platform/clock.h"
@@ -28,18 +28,14 @@ namespace {
 
 constexpr std::chrono::milliseconds KServiceSettleWait{2000};
 
-// How the service group shows one state of the service.
-struct TServiceStatusRow {
-  QColor Indicator;
-  const char* Text;
-  bool Install, Uninstall, Start, Stop;
-};
-
-TServiceStatusRow ServiceStatusRow(TServiceRunState AState) {
+// How the service group shows one state of the service; the text keeps its colour.
+TServiceGroupState ServiceStatusRow(TServiceRunState AState) {
   switch (AState) {
-    case TServiceRunState::rsNotInstalled: return {KPalette::Gray, "Servis kurulu değil", true, false, false, false};
-    case TServiceRunState::rsRunning: return {KPalette::Lime, "Çalışıyor", false, false, false, true};
-    default: return {KPalette::Red, "Durdu", false, true, true, false};
+    case TServiceRunState::rsNotInstalled:
+      return {KPalette::Gray, QStringLiteral("Servis kurulu değil"), {}, TServiceButtons{true, false, false, false}};
+    case TServiceRunState::rsRunning:
+      return {KPalette::Lime, QStringLiteral("Çalışıyor"), {}, TServiceButtons{false, false, false, true}};
+    default: return {KPalette::Red, QStringLiteral("Durdu"), {}, TServiceButtons{false, true, true, false}};
   }
 }
 
@@ -101,13 +97,7 @@ void TMainForm::RefreshServiceStatus() { FServiceState.AskAndWait(); }
 
 void TMainForm::ShowServiceStatus(TServiceRunState AState) {
   // A service manager that cannot be asked counts as no service.
-  const TServiceStatusRow Row = ServiceStatusRow(AState);
-  FUi->ShapeServiceStatus->SetFill(Row.Indicator);
-  FUi->LabelServiceStatus->setText(QString::fromUtf8(Row.Text));
-  FUi->BtnServiceInstall->setEnabled(Row.Install);
-  FUi->BtnServiceUninstall->setEnabled(Row.Uninstall);
-  FUi->BtnServiceStart->setEnabled(Row.Start);
-  FUi->BtnServiceStop->setEnabled(Row.Stop);
+  FUi->GroupService->Show(ServiceStatusRow(AState));
 }
 
 void TMainForm::ChangeService(const TServiceAction& AAction) {

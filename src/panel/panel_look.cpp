@@ -38,11 +38,10 @@ void ApplyPanelLook(QWidget& AWindow, Ui::TMainForm& AUi) {
   SetTextColour(*AUi.LabelVersion, KPalette::VersionText);
   SetBoldFont(*AUi.BtnSave);
 
-  for (QWidget* Group : {AUi.GroupService, AUi.GroupSync, AUi.GroupBackup, AUi.GroupDatabase, AUi.GroupManual,
-                         AUi.GroupLog})
-    SetBackgroundColour(*Group, Qt::white);
+  const QList<QWidget*> Groups{AUi.GroupService, AUi.GroupSync,   AUi.GroupBackup,
+                               AUi.GroupDatabase, AUi.GroupManual, AUi.GroupLog};
+  for (QWidget* Group : Groups) SetBackgroundColour(*Group, Qt::white);
 
-  SetTextColour(*AUi.LabelServiceStatus, KPalette::Gray);
   SetBoldFont(*AUi.CheckSyncAktif);
   SetBoldFont(*AUi.LabelSonYedekDeger);
 
