@@ -12,7 +12,6 @@
 #include "korvel_version.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/plain_ascii.h"
-#include "manager/server_api_client.h"
 #include "manager/server_contract.h"
 #include "manager/service_state_view.h"
 #include "manager/settings_binding.h"
@@ -50,12 +49,12 @@ TMainForm::TMainForm(TConfigManager& AConfigManager, TServiceControl& AServiceCo
     : QWidget(AParent),
       FUi(std::make_unique<Ui::TMainForm>()),
       FConfigManager(AConfigManager),
-      FServiceControl(AServiceControl),
       FServerFolder(std::move(AServerFolder)),
       FLogFollower(ServerLogPath(FServerFolder)),
-      FServiceState(*this, FServiceControl,
+      FService(AServiceControl, FServerFolder, *this),
+      FServiceState(*this, AServiceControl,
                     [this](TServiceRunState AState) { ShowServiceState(ServiceStateCode(AState)); }),
-      FRequestStop(std::make_shared<TRequestStop>()) {
+      FChecks(*this) {
   FUi->setupUi(this);
   SetupControls();
   ConnectHandlers();
@@ -78,8 +77,7 @@ TMainForm::TMainForm(TConfigManager& AConfigManager, TServiceControl& AServiceCo
 TMainForm::~TMainForm() {
   FTimerStatus.stop();
   FTimerLog.stop();
-  FRequestStop->Raise();  // an API test still waiting ends now
-  FRequests.WaitForAll();
+  FChecks.EndRequests();
 }
 
 void TMainForm::SetupControls() {
@@ -132,12 +130,11 @@ void TMainForm::ConnectHandlers() {
   connect(&Service.RefreshButton(), &QPushButton::clicked, this, &TMainForm::UpdateServiceStatus);
   connect(&FUi->PanelLocalDB->TestButton(), &QPushButton::clicked, this, &TMainForm::BtnLocalTestClick);
   connect(&FUi->PanelMerkezDB->TestButton(), &QPushButton::clicked, this, &TMainForm::BtnMerkezTestClick);
-  connect(FUi->BtnServerTest, &QPushButton::clicked, this, &TMainForm::TestApi);
-  connect(FUi->BtnTestAPI, &QPushButton::clicked, this, &TMainForm::TestApi);
+  connect(FUi->BtnServerTest, &QPushButton::clicked, this, &TMainForm::BtnServerTestClick);
+  connect(FUi->BtnTestAPI, &QPushButton::clicked, this, &TMainForm::BtnServerTestClick);  // the same test
   for (const TManualAction& Action : KManualActions) {
     auto* Button = findChild<QPushButton*>(QLatin1String(Action.Button));
-    connect(Button, &QPushButton::clicked, this,
-            [this, &Action] { ShowManualNotice(QLatin1String(Action.Notice), QLatin1String(Action.LogLine)); });
+    connect(Button, &QPushButton::clicked, this, [this, &Action] { FChecks.ShowManualNotice(Action); });
   }
   connect(FUi->BtnTcpMonitor, &QPushButton::clicked, this, &TMainForm::BtnTcpMonitorClick);
   connect(FUi->BtnLogClear, &QPushButton::clicked, this, &TMainForm::BtnLogClearClick);
@@ -215,9 +212,7 @@ void TMainForm::SaveSettings() {
   FConfigManager.SaveConfig();
   FConfigChanged = false;
   AddLog(QStringLiteral("Ayarlar kaydedildi"));
-  TMessageBox::Information(
-      this, KBoxTitle,
-      QStringLiteral("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
+  ShowNotice(QStringLiteral("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
 }
 
 bool TMainForm::TrySaveSettings() {
@@ -225,7 +220,7 @@ bool TMainForm::TrySaveSettings() {
     SaveSettings();
     return true;
   } catch (const std::exception& E) {
-    TMessageBox::Error(this, KBoxTitle, PlainAscii(QString::fromUtf8(E.what())));
+    ShowError(QString::fromUtf8(E.what()));
     return false;
   }
 }
@@ -256,8 +251,71 @@ void TMainForm::closeEvent(QCloseEvent* AEvent) {
   }
 }
 
-void TMainForm::SetStatus(TStatusIndicator& AIndicator, QLabel& ALabel, const QString& AText, bool AOk) {
-  ShowStatus(AIndicator, ALabel, PlainAscii(AText), AOk);
+// Service
+
+void TMainForm::UpdateServiceStatus() { FServiceState.AskAndWait(); }
+
+void TMainForm::ShowServiceState(int ACode) {
+  const TServiceStateRow Row = ServiceStateRow(ACode);
+  FUi->GroupService->Show(Row.Group);
+  FUi->LabelStatus->setText(Row.Header);
+}
+
+void TMainForm::TimerStatusTimer() {
+  if (!FService.Busy()) FServiceState.Ask();
+}
+
+void TMainForm::BtnServiceInstallClick() { FService.Install(); }
+
+void TMainForm::BtnServiceUninstallClick() { FService.Uninstall(); }
+
+void TMainForm::BtnServiceStartClick() { FService.Start(); }
+
+void TMainForm::BtnServiceStopClick() { FService.Stop(); }
+
+// Checks: the fields as typed, so unsaved edits are tested.
+
+void TMainForm::BtnLocalTestClick() { FChecks.CheckDatabase(TDbSide::dsLocal, FUi->PanelLocalDB->Read()); }
+
+void TMainForm::BtnMerkezTestClick() { FChecks.CheckDatabase(TDbSide::dsMerkez, FUi->PanelMerkezDB->Read()); }
+
+void TMainForm::BtnServerTestClick() { FChecks.TestApi(S(FUi->EditServerPort->text())); }
+
+void TMainForm::BtnTcpMonitorClick() {
+  if (!FTcpMonitor) FTcpMonitor = std::make_unique<TfrmTcpMonitor>(this);
+  // The port field as it stands, saved or not.
+  const int Port = IntegerOrDefault(S(FUi->EditServerPort->text()), KDefaultHttpPort);
+  FTcpMonitor->SetServerInfo(KApiHost, Port, TcpPortOf(Port));
+  if (FTcpMonitor->isVisible()) {  // already open, perhaps behind: to the front
+    FTcpMonitor->raise();
+    FTcpMonitor->activateWindow();
+  }
+  FTcpMonitor->show();
+}
+
+// What the controllers show
+
+void TMainForm::ShowNotice(const QString& AText) { TMessageBox::Information(this, KBoxTitle, PlainAscii(AText)); }
+
+void TMainForm::ShowWarning(const QString& AText) { TMessageBox::Warning(this, KBoxTitle, PlainAscii(AText)); }
+
+void TMainForm::ShowError(const QString& AText) { TMessageBox::Error(this, KBoxTitle, PlainAscii(AText)); }
+
+bool TMainForm::Confirm(const QString& AQuestion) {
+  return TMessageBox::Question(this, KBoxTitle, PlainAscii(AQuestion), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+TDbConnectionPanel& TMainForm::DatabasePanel(TDbSide ASide) const {
+  return ASide == TDbSide::dsLocal ? *FUi->PanelLocalDB : *FUi->PanelMerkezDB;
+}
+
+void TMainForm::ShowDatabaseStatus(TDbSide ASide, const QString& AText, bool AOk) {
+  DatabasePanel(ASide).ShowStatus(PlainAscii(AText), AOk);
+}
+
+void TMainForm::ShowApiStatus(const QString& AText, bool AOk) {
+  ShowStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, PlainAscii(AText), AOk);
 }
 
 }  // namespace korvel::manager
