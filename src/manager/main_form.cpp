@@ -83,6 +83,7 @@ TMainForm::~TMainForm() {
 void TMainForm::SetupControls() {
   FUi->GroupService->Setup({});
   FUi->GroupService->Indicator().setAccessibleName(QStringLiteral("Servis durum gostergesi"));
+  // The service buttons come right after "Kaydet".
   ChainTabOrder(QList<QWidget*>{FUi->BtnSave} + FUi->GroupService->TabOrder() +
                 QList<QWidget*>{FUi->CheckServerAktif});
   FUi->PanelLocalDB->Setup(TDbSide::dsLocal, QStringLiteral("Local DB (Sube)"), KDbPanelLayout);

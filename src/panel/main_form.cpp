@@ -53,6 +53,7 @@ TMainForm::TMainForm(TSyncEngineServices AServices, TServiceControl& AServiceCon
       FServiceState(*this, AServiceControl, [this](TServiceRunState AState) { ShowServiceStatus(AState); }) {
   FUi->setupUi(this);
   FUi->GroupService->Setup(KServiceGroupLayout);
+  // The service buttons come right after "Kaydet".
   ChainTabOrder(QList<QWidget*>{FUi->BtnSave} + FUi->GroupService->TabOrder() + QList<QWidget*>{FUi->CheckSyncAktif});
   FUi->PanelLocalDB->Setup(TDbSide::dsLocal, QStringLiteral("Local DB"), KDbPanelLayout);
   FUi->PanelMerkezDB->Setup(TDbSide::dsMerkez, QStringLiteral("Merkez DB"), KDbPanelLayout);
