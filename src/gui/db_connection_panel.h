@@ -26,7 +26,7 @@ enum class TDbPanelNaming : std::uint8_t {
   pnNamed,      // a control is named with the panel's name first ("Local DB Host"); the indicator too
 };
 
-// Where a window puts the panel's controls.
+// How a window lays the panel out and how its controls are named for a screen reader.
 struct TDbPanelLayout {
   int HorizontalSpacing = -1;  // between the columns; -1: the style's
   int VerticalSpacing = -1;    // between the rows
