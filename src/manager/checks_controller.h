@@ -26,8 +26,6 @@ class TChecksController {
   explicit TChecksController(TMainView& AView);
   // Ends the requests (see EndRequests).
   ~TChecksController();
-  TChecksController(const TChecksController&) = delete;
-  TChecksController& operator=(const TChecksController&) = delete;
 
   // The test of one database with AConfig as its fields hold it, saved or not. A Merkez host of
   // blanks is refused before any connection.
