@@ -1,10 +1,10 @@
 #include "manager/frm_tcp_monitor.h"
 
 #include "gui/dialogs.h"
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
 #include "gui/window_placement.h"
-#include "manager/colours.h"
 #include "manager/monitor_replies.h"
 #include "manager/plain_ascii.h"
 #include "manager/server_api_client.h"
@@ -42,10 +42,10 @@ TfrmTcpMonitor::TfrmTcpMonitor(QWidget* AParent)
   setAttribute(Qt::WA_QuitOnClose, false);  // the program ends with its main window
   resize(KClientWidth, KClientHeight);
   SetBackgroundColour(*this, Qt::white);
-  SetBoldText(*FUi->LabelTitle, KNavy, 12);
-  FUi->ShapeStatus->SetFill(KRed);
-  SetBoldText(*FUi->LabelStatus, KRed);
-  SetBoldText(*FUi->LabelClientCount, KNavy);
+  SetBoldText(*FUi->LabelTitle, KPalette::Navy, 12);
+  FUi->ShapeStatus->SetFill(KPalette::Red);
+  SetBoldText(*FUi->LabelStatus, KPalette::Red);
+  SetBoldText(*FUi->LabelClientCount, KPalette::Navy);
   SetFixedPitchFont(*FUi->MemoLog, QStringLiteral("Consolas"));
 
   FServerIP = KApiHost;
@@ -142,19 +142,13 @@ void TfrmTcpMonitor::ShowStatus(TStatusChange AChange) {
   switch (AChange) {
     case TStatusChange::scNone: return;
     case TStatusChange::scRunning:
-      FUi->ShapeStatus->SetFill(KLime);
-      FUi->LabelStatus->setText(QStringLiteral("TCP Server: AKTIF"));
-      SetTextColour(*FUi->LabelStatus, KGreen);
+      korvel::ShowStatus(*FUi->ShapeStatus, *FUi->LabelStatus, QStringLiteral("TCP Server: AKTIF"), true);
       return;
     case TStatusChange::scStopped:
-      FUi->ShapeStatus->SetFill(KRed);
-      FUi->LabelStatus->setText(QStringLiteral("TCP Server: KAPALI"));
-      SetTextColour(*FUi->LabelStatus, KRed);
+      korvel::ShowStatus(*FUi->ShapeStatus, *FUi->LabelStatus, QStringLiteral("TCP Server: KAPALI"), false);
       return;
     case TStatusChange::scError:
-      FUi->ShapeStatus->SetFill(KRed);
-      FUi->LabelStatus->setText(QStringLiteral("Baglanti Hatasi"));
-      SetTextColour(*FUi->LabelStatus, KRed);
+      korvel::ShowStatus(*FUi->ShapeStatus, *FUi->LabelStatus, QStringLiteral("Baglanti Hatasi"), false);
       return;
   }
 }

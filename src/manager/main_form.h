@@ -4,10 +4,11 @@
 // and follows the server's log. Requests to the server's API run on background threads; the
 // window's other waits keep it painting.
 
-#include "config/app_config.h"
-#include "gui/background_runner.h"
 #include "gui/service_state_reader.h"
+#include "manager/checks_controller.h"
 #include "manager/log_follower.h"
+#include "manager/main_view.h"
+#include "manager/service_controller.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -17,12 +18,11 @@
 #include <vector>
 
 class QCloseEvent;
-class QLabel;
 
 namespace korvel {
 class TConfigManager;
+class TDbConnectionPanel;
 class TServiceControl;
-class TStatusIndicator;
 }  // namespace korvel
 
 namespace korvel::manager {
@@ -31,10 +31,9 @@ namespace Ui {
 class TMainForm;
 }
 class TfrmTcpMonitor;
-class TRequestStop;
-struct TApiReply;
 
-class TMainForm : public QWidget {
+// The window shows and wires; what its service buttons and checks do is their controllers'.
+class TMainForm : public QWidget, private TMainView {
   Q_OBJECT
 
  public:
@@ -51,10 +50,10 @@ class TMainForm : public QWidget {
   // The monitor window once it was first asked for, else null.
   TfrmTcpMonitor* TcpMonitor() const { return FTcpMonitor.get(); }
   // True while an API test waits for the server.
-  bool RequestsGoing() const { return FRequests.Busy(); }
+  bool RequestsGoing() const { return FChecks.RequestsGoing(); }
 
   // Appends "hh:nn:ss | message" to the log view.
-  void AddLog(const QString& AMessage);
+  void AddLog(const QString& AMessage) override;
 
  protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -76,29 +75,19 @@ class TMainForm : public QWidget {
   void BtnBackupGozatClick();
 
   // Service. The state is read beside the window thread: at creation, on "Yenile" and after a
-  // change the window waits a moment for it; a timer tick only asks.
-  void UpdateServiceStatus();
+  // change the window waits a moment for it; a timer tick only asks, unless a change is under way.
+  void UpdateServiceStatus() override;
   void ShowServiceState(int ACode);
-  void RunServerExe(const std::string& ASwitch);
   void BtnServiceInstallClick();
   void BtnServiceUninstallClick();
-  // Start (or stop) through the service manager, then a pause and a fresh display.
-  void ChangeServiceState(bool AStart);
   void BtnServiceStartClick();
   void BtnServiceStopClick();
   void TimerStatusTimer();
 
   // Checks
-  // True when a connection of its own opened and the version query ran; AMessage is then the
-  // server's version, otherwise the error's text.
-  bool TestDatabase(const TDbConfig& AConfig, std::string& AMessage);
-  void ShowDatabaseTest(bool ALocal);
   void BtnLocalTestClick();
   void BtnMerkezTestClick();
-  // GET /test on a background thread; a click while one waits is left out.
-  void TestApi();
-  void ShowApiTest(const TApiReply& AReply);
-  void ShowManualNotice(const QString& ANotice, const QString& ALogLine);
+  void BtnServerTestClick();
   void BtnTcpMonitorClick();
 
   // Server log
@@ -109,23 +98,27 @@ class TMainForm : public QWidget {
   void AppendServerLines(const std::vector<std::string>& ALines);
   void ScrollLogToEnd();
 
-  void SetStatus(TStatusIndicator& AIndicator, QLabel& ALabel, const QString& AText, bool AOk);
+  // What the controllers show.
+  void ShowNotice(const QString& AText) override;
+  void ShowWarning(const QString& AText) override;
+  void ShowError(const QString& AText) override;
+  bool Confirm(const QString& AQuestion) override;
+  void ShowDatabaseStatus(TDbSide ASide, const QString& AText, bool AOk) override;
+  void ShowApiStatus(const QString& AText, bool AOk) override;
+  TDbConnectionPanel& DatabasePanel(TDbSide ASide) const;
 
   std::unique_ptr<Ui::TMainForm> FUi;
   TConfigManager& FConfigManager;
-  TServiceControl& FServiceControl;
   std::string FServerFolder;
   TLogFollower FLogFollower;
   bool FConfigChanged = false;
-  bool FServiceBusy = false;  // a service change is under way: the timer leaves the display alone
   bool FCentred = false;
   QTimer FTimerStatus{this};
   QTimer FTimerLog{this};
+  TServiceController FService;
   TServiceStateReader FServiceState;
   std::unique_ptr<TfrmTcpMonitor> FTcpMonitor;  // made on first use, kept until the window goes
-  bool FApiTestGoing = false;
-  const std::shared_ptr<TRequestStop> FRequestStop;
-  TBackgroundRunner FRequests{*this};  // last: its runs end before the rest goes
+  TChecksController FChecks;  // last: an API test still waiting ends before the rest goes
 };
 
 }  // namespace korvel::manager

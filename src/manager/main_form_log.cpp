@@ -1,8 +1,5 @@
 // The main window's view of the server log: its last lines at creation, then each tick's new lines.
-#include "gui/dialogs.h"
 #include "manager/main_form.h"
-#include "manager/plain_ascii.h"
-#include "manager/window_texts.h"
 #include "ui_main_form.h"
 
 #include <QDesktopServices>
@@ -39,11 +36,11 @@ void TMainForm::BtnLogOpenClick() {
   const QString Path = QString::fromStdString(FLogFollower.Path());
   std::error_code Error;
   if (!std::filesystem::is_regular_file(FLogFollower.Path(), Error)) {
-    TMessageBox::Warning(this, KBoxTitle, PlainAscii(QStringLiteral("Log dosyasi bulunamadi:\n") + Path));
+    ShowWarning(QStringLiteral("Log dosyasi bulunamadi:\n") + Path);
     return;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Path)))
-    TMessageBox::Warning(this, KBoxTitle, PlainAscii(QStringLiteral("Log dosyasi acilamadi:\n") + Path));
+    ShowWarning(QStringLiteral("Log dosyasi acilamadi:\n") + Path);
 }
 
 }  // namespace korvel::manager

@@ -9,9 +9,8 @@
 
 namespace korvel {
 
-// A port or period field without a whole number stands for the setting's default.
-inline constexpr std::int32_t KLocalFallbackPort = KDefaultLocalPort;
-inline constexpr std::int32_t KMerkezFallbackPort = KDefaultMerkezPort;
+// A period field without a whole number stands for the setting's default (a port field: see
+// TDbConnectionPanel).
 inline constexpr std::int32_t KFallbackPeriyot = KDefaultPeriyot;
 
 // The hour lists hold "06:00" to "23:00".

@@ -1,7 +1,7 @@
 // The TCP socket monitor, opened from the main window, against the stand-in server.
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
-#include "manager/colours.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/manager_window.h"
 #include "manager/monitor_replies.h"
@@ -129,8 +129,8 @@ class FrmTcpMonitorTest : public QObject {
     QCOMPARE(F.Server.CountOf("/status"), std::size_t(1));
     QCOMPARE(F.Server.CountOf("/clients"), std::size_t(1));
     QCOMPARE(F.StatusText(), QString("TCP Server: AKTIF"));
-    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), KLime);
-    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), KGreen);
+    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), KPalette::Lime);
+    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), KPalette::Green);
     QCOMPARE(F.CountText(), QString("Bagli Client: 0"));
     QCOMPARE(F.Grid().rowCount(), 1);
     QVERIFY(F.Monitor->size().width() >= 850 && F.Monitor->size().height() >= 500);
@@ -215,8 +215,8 @@ class FrmTcpMonitorTest : public QObject {
     QVERIFY2(Clock.elapsed() < 5000, qPrintable(QString::number(Clock.elapsed())));
     QCOMPARE(F.StatusText(), Shown);
     const bool Active = Shown == "TCP Server: AKTIF";
-    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), Active ? KLime : KRed);
-    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), Active ? KGreen : KRed);
+    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), Active ? KPalette::Lime : KPalette::Red);
+    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), Active ? KPalette::Green : KPalette::Red);
     QCOMPARE(F.LastLog(), QString("Yenilendi"));  // failures are shown, never logged
   }
 

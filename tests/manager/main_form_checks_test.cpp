@@ -1,8 +1,8 @@
 // The manager's main window: the database and API checks, the manual buttons and the view of the
 // server's log.
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
-#include "manager/colours.h"
 #include "manager/manager_window.h"
 #include "support/bytes_read.h"
 #include "support/free_port.h"
@@ -61,9 +61,9 @@ class MainFormChecksTest : public QObject {
 
   static void ExpectStatus(TManagerWindow& W, const char* AIndicator, const char* ALabel, const QString& AText,
                            bool AOk) {
-    QCOMPARE(W.Child<TStatusIndicator>(AIndicator).Fill(), AOk ? KLime : KRed);
+    QCOMPARE(W.Child<TStatusIndicator>(AIndicator).Fill(), AOk ? KPalette::Lime : KPalette::Red);
     QCOMPARE(W.Child<QLabel>(ALabel).text(), AText);
-    QCOMPARE(TextColour(W.Child<QLabel>(ALabel)), AOk ? KGreen : KRed);
+    QCOMPARE(TextColour(W.Child<QLabel>(ALabel)), AOk ? KPalette::Green : KPalette::Red);
   }
 
  private slots:
@@ -136,7 +136,7 @@ class MainFormChecksTest : public QObject {
     QCOMPARE(TMessageBox::LastShown()->Text, QString("Merkez host adresi girilmedi!"));
     QCOMPARE(W.OwnLines(), Before);
     QCOMPARE(W.Child<QLabel>("LabelMerkezStatus").text(), QString());
-    QCOMPARE(W.Child<TStatusIndicator>("ShapeMerkezStatus").Fill(), KSilver);
+    QCOMPARE(W.Child<TStatusIndicator>("ShapeMerkezStatus").Fill(), KPalette::Silver);
   }
 
   void ApiTestReportsByStatus_data() {

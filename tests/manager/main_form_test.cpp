@@ -1,8 +1,8 @@
 // The manager's main window: its start, the settings binding, saving, the close prompt and the
 // service control.
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
-#include "manager/colours.h"
 #include "manager/manager_window.h"
 #include "manager/server_contract.h"
 #include "platform/linux/systemd_service_control.h"
@@ -246,14 +246,14 @@ class MainFormTest : public QObject {
     QTest::addColumn<QString>("Buttons");  // Kur, Kaldir, Baslat, Durdur: 1 on, 0 off
     QTest::addColumn<QString>("Header");
     using S = TServiceRunState;
-    QTest::newRow("none") << int(S::rsRunning) << int(S::rsNotInstalled) << KSilver << "Kurulu degil" << KGray << "1000" << "Durum: ---";
-    QTest::newRow("stopped") << int(S::rsNotInstalled) << int(S::rsStopped) << KRed << "Durduruldu" << KRed << "0110" << "Durum: Durduruldu";
-    QTest::newRow("starting") << int(S::rsStopped) << int(S::rsStarting) << KYellow << "Baslatiliyor..." << KOlive << "0000" << "Durum: ---";
-    QTest::newRow("stopping") << int(S::rsRunning) << int(S::rsStopping) << KYellow << "Durduruluyor..." << KOlive << "0000" << "Durum: ---";
-    QTest::newRow("running") << int(S::rsStopped) << int(S::rsRunning) << KLime << "Calisiyor" << KGreen << "0001" << "Durum: Aktif";
+    QTest::newRow("none") << int(S::rsRunning) << int(S::rsNotInstalled) << KPalette::Silver << "Kurulu degil" << KPalette::Gray << "1000" << "Durum: ---";
+    QTest::newRow("stopped") << int(S::rsNotInstalled) << int(S::rsStopped) << KPalette::Red << "Durduruldu" << KPalette::Red << "0110" << "Durum: Durduruldu";
+    QTest::newRow("starting") << int(S::rsStopped) << int(S::rsStarting) << KPalette::Yellow << "Baslatiliyor..." << KPalette::Olive << "0000" << "Durum: ---";
+    QTest::newRow("stopping") << int(S::rsRunning) << int(S::rsStopping) << KPalette::Yellow << "Durduruluyor..." << KPalette::Olive << "0000" << "Durum: ---";
+    QTest::newRow("running") << int(S::rsStopped) << int(S::rsRunning) << KPalette::Lime << "Calisiyor" << KPalette::Green << "0001" << "Durum: Aktif";
     // Any other state leaves the buttons as they were.
-    QTest::newRow("other after stopped") << int(S::rsStopped) << int(S::rsOther) << KSilver << "Bilinmiyor" << KGray << "0110" << "Durum: ---";
-    QTest::newRow("other after running") << int(S::rsRunning) << int(S::rsOther) << KSilver << "Bilinmiyor" << KGray << "0001" << "Durum: ---";
+    QTest::newRow("other after stopped") << int(S::rsStopped) << int(S::rsOther) << KPalette::Silver << "Bilinmiyor" << KPalette::Gray << "0110" << "Durum: ---";
+    QTest::newRow("other after running") << int(S::rsRunning) << int(S::rsOther) << KPalette::Silver << "Bilinmiyor" << KPalette::Gray << "0001" << "Durum: ---";
   }
 
   void ServiceStatesShowTheirRow() {

@@ -5,15 +5,12 @@
 #include "config/config_manager.h"
 #include "gui/dialogs.h"
 #include "manager/main_form.h"
+#include "support/accessibility.h"
 #include "support/standin_server.h"
 #include "support/standin_service_control.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QAccessible>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -31,25 +28,6 @@
 #include <stdexcept>
 
 namespace korvel::test {
-
-// The controls of AWindow a user works with that cannot be reached by Tab or have no name for a
-// screen reader, each as "<object name>: <why>"; ACount receives how many were looked at.
-inline QStringList UnreachableOrUnnamed(QWidget& AWindow, int& ACount) {
-  QStringList Faults;
-  ACount = 0;
-  for (QWidget* Widget : AWindow.findChildren<QWidget*>()) {
-    if (!qobject_cast<QAbstractButton*>(Widget) && !qobject_cast<QLineEdit*>(Widget) &&
-        !qobject_cast<QComboBox*>(Widget) && !qobject_cast<QAbstractScrollArea*>(Widget))
-      continue;
-    if (Widget->objectName().isEmpty() || Widget->objectName().startsWith("qt_")) continue;  // Qt's own parts
-    ++ACount;
-    if (!(Widget->focusPolicy() & Qt::TabFocus)) Faults << Widget->objectName() + ": no Tab";
-    QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Widget);
-    if (!Accessible || Accessible->text(QAccessible::Name).trimmed().isEmpty())
-      Faults << Widget->objectName() + ": no name";
-  }
-  return Faults;
-}
 
 class TManagerWindow {
  public:

@@ -1,8 +1,8 @@
 // The control panel against the harness's two MariaDB servers: connection tests, manual copies,
 // the manual backup with the real dump tool, and closing while a run is going on.
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "panel/panel_fixture.h"
-#include "panel/panel_look.h"
 #include "support/sample_data.h"
 #include "support/test_clock.h"
 #include "support/test_servers.h"
@@ -71,24 +71,24 @@ class PanelOperationsTest : public QObject {
     auto* Label = Panel.Find<QLabel>(Name("Label%1Status"));
     auto* Shape = Panel.Find<TStatusIndicator>(Name("Shape%1Status"));
     QCOMPARE(Label->text(), QString("Test ediliyor..."));
-    QCOMPARE(Label->palette().color(QPalette::WindowText), KPanelColour::Red);
-    QCOMPARE(Shape->Fill(), KPanelColour::Red);
+    QCOMPARE(Label->palette().color(QPalette::WindowText), KPalette::Red);
+    QCOMPARE(Shape->Fill(), KPalette::Red);
     QVERIFY(!Panel.OperationButtonsEnabled());
 
     QVERIFY(Panel.WaitUntilIdle());
     if (RightPassword) {
       QCOMPARE(Label->text(), "Bağlı - " + QString::fromStdString(Server.Scalar("SELECT VERSION()")));
-      QCOMPARE(Label->palette().color(QPalette::WindowText), KPanelColour::Green);
-      QCOMPARE(Shape->Fill(), KPanelColour::Lime);
+      QCOMPARE(Label->palette().color(QPalette::WindowText), KPalette::Green);
+      QCOMPARE(Shape->Fill(), KPalette::Lime);
     } else {
       QCOMPARE(Label->text(), QString("Bağlantı hatası"));
-      QCOMPARE(Label->palette().color(QPalette::WindowText), KPanelColour::Red);
-      QCOMPARE(Shape->Fill(), KPanelColour::Red);
+      QCOMPARE(Label->palette().color(QPalette::WindowText), KPalette::Red);
+      QCOMPARE(Shape->Fill(), KPalette::Red);
     }
     QCOMPARE(Panel.SavedConfig().Local.Password, std::string("yanlis"));  // nothing was saved
     // The other database's indicator is untouched.
     const QByteArray Other = Side == "Local" ? "ShapeMerkezStatus" : "ShapeLocalStatus";
-    QCOMPARE(Panel.Find<TStatusIndicator>(Other)->Fill(), TStatusIndicator::KSilver);
+    QCOMPARE(Panel.Find<TStatusIndicator>(Other)->Fill(), KPalette::Silver);
   }
 
   // The client library keeps 16 bits of a port: typed as the real one + 65536, the test would

@@ -2,10 +2,11 @@
 // access, the settings binding, the service group, the log view and the dialogs.
 #include "gui/dialogs.h"
 #include "backup/backup_engine.h"
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "panel/panel_fixture.h"
-#include "panel/panel_look.h"
 #include "panel/panel_role.h"
+#include "support/accessibility.h"
 #include "support/test_clock.h"
 
 #include <QAccessible>
@@ -286,7 +287,7 @@ class PanelWindowTest : public QObject {
     QCOMPARE(Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(Memo->palette().color(QPalette::Text), QColor(0x44, 0x44, 0x44));
     QCOMPARE(Memo->palette().color(QPalette::Base), QColor(0xFA, 0xFA, 0xFA));
-    QCOMPARE(Panel.Find<TStatusIndicator>("ShapeLocalStatus")->Fill(), TStatusIndicator::KSilver);
+    QCOMPARE(Panel.Find<TStatusIndicator>("ShapeLocalStatus")->Fill(), KPalette::Silver);
     QCOMPARE(Panel.Find("ShapeServiceStatus")->width(), 18);
     QCOMPARE(Panel.Find("ShapeLocalStatus")->width(), 14);
   }
@@ -337,26 +338,17 @@ class PanelWindowTest : public QObject {
 
   void ScreenReadersNameEveryControl() {
     TPanelFixture Panel;
-    // What a screen reader says for a control: its name, and the labels that label it.
-    auto HeardAs = [](QWidget* AWidget) {
-      QAccessibleInterface* Access = QAccessible::queryAccessibleInterface(AWidget);
-      QStringList Said{Access->text(QAccessible::Name)};
-      for (const auto& [Other, Relation] : Access->relations(QAccessible::Label))
-        Said << Other->text(QAccessible::Name);
-      Said.removeAll(QString());
-      return Said;
-    };
     for (const TControl& Control : KControls) {
       QWidget* Widget = Panel.Find(Control.Name);
-      if (Widget->focusPolicy() != Qt::NoFocus) QVERIFY2(!HeardAs(Widget).isEmpty(), Control.Name);
-      if (auto* Button = qobject_cast<QAbstractButton*>(Widget)) QVERIFY(HeardAs(Button).contains(Button->text()));
+      if (Widget->focusPolicy() != Qt::NoFocus) QVERIFY2(!HeardAs(*Widget).isEmpty(), Control.Name);
+      if (auto* Button = qobject_cast<QAbstractButton*>(Widget)) QVERIFY(HeardAs(*Button).contains(Button->text()));
     }
     // Edits and lists by the label beside them.
     int Labelled = 0;
     for (QLabel* Label : Panel.Form().findChildren<QLabel*>()) {
       if (Label->buddy() == nullptr) continue;
       ++Labelled;
-      const QStringList Said = HeardAs(Label->buddy());
+      const QStringList Said = HeardAs(*Label->buddy());
       QVERIFY2(Said.contains(Label->text()), qPrintable(Label->objectName() + ": " + Said.join(", ")));
     }
     QCOMPARE(Labelled, 17);
@@ -439,13 +431,13 @@ class PanelWindowTest : public QObject {
     QTest::addColumn<QColor>("Indicator");
     QTest::addColumn<QString>("Text");
     QTest::addColumn<QString>("Enabled");  // Kur, Kaldir, Baslat, Durdur
-    QTest::newRow("not installed") << int(TServiceRunState::rsNotInstalled) << KPanelColour::Grey
+    QTest::newRow("not installed") << int(TServiceRunState::rsNotInstalled) << KPalette::Gray
                                    << "Servis kurulu değil" << "1000";
-    QTest::newRow("running") << int(TServiceRunState::rsRunning) << KPanelColour::Lime << "Çalışıyor" << "0001";
-    QTest::newRow("stopped") << int(TServiceRunState::rsStopped) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("starting") << int(TServiceRunState::rsStarting) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("stopping") << int(TServiceRunState::rsStopping) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("other") << int(TServiceRunState::rsOther) << KPanelColour::Red << "Durdu" << "0110";
+    QTest::newRow("running") << int(TServiceRunState::rsRunning) << KPalette::Lime << "Çalışıyor" << "0001";
+    QTest::newRow("stopped") << int(TServiceRunState::rsStopped) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("starting") << int(TServiceRunState::rsStarting) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("stopping") << int(TServiceRunState::rsStopping) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("other") << int(TServiceRunState::rsOther) << KPalette::Red << "Durdu" << "0110";
   }
 
   void ServiceGroupFollowsTheServiceState() {
@@ -462,7 +454,7 @@ class PanelWindowTest : public QObject {
       }
       QCOMPARE(Panel.Find<TStatusIndicator>("ShapeServiceStatus")->Fill(), Indicator);
       QCOMPARE(Panel.Shown("LabelServiceStatus"), Text);
-      QCOMPARE(Panel.Find("LabelServiceStatus")->palette().color(QPalette::WindowText), KPanelColour::Grey);
+      QCOMPARE(Panel.Find("LabelServiceStatus")->palette().color(QPalette::WindowText), KPalette::Gray);
       QString Now;
       for (const char* Button : {"BtnServiceInstall", "BtnServiceUninstall", "BtnServiceStart", "BtnServiceStop"})
         Now += Panel.Find(Button)->isEnabled() ? '1' : '0';
