@@ -63,7 +63,7 @@ void TDbConnectionPanel::Setup(TDbSide ASide, const QString& ATitle, const TDbPa
   }
   if (ALayout.PortWidth > 0) FPort.setMaximumWidth(ALayout.PortWidth);
   if (ALayout.UserWidth > 0) FUser.setMaximumWidth(ALayout.UserWidth);
-  if (ALayout.AsteriskMask) FPassword.setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  FPassword.setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*' for each letter
   FPassword.setEchoMode(QLineEdit::Password);
 
   FTest.setObjectName(QStringLiteral("Btn%1Test").arg(Side));

@@ -35,7 +35,6 @@ struct TDbPanelLayout {
   int PortWidth = 0;           // the widest the port field grows; 0: no limit
   int UserWidth = 0;
   bool TestBesidePassword = false;  // the test button in the password's row; else first in the indicator's
-  bool AsteriskMask = false;        // the password shows '*' for each letter; else the style's mark
   TDbPanelNaming Naming = TDbPanelNaming::pnDescribed;
 };
 

@@ -31,13 +31,12 @@ constexpr int KStatusIntervalMs = 5000;
 // The service's state on a large indicator.
 constexpr TServiceGroupLayout KServiceGroupLayout{.IndicatorSize = 18, .StateSpacing = 8};
 
-// Close rows, the test button beside the password (shown as '*'); a screen reader hears a field by
+// Close rows, the test button beside the password; a screen reader hears a field by
 // its label and its database as the description.
 constexpr TDbPanelLayout KDbPanelLayout{.HorizontalSpacing = 6,
                                        .VerticalSpacing = 4,
                                        .StatusSpacing = 6,
                                        .TestBesidePassword = true,
-                                       .AsteriskMask = true,
                                        .Naming = TDbPanelNaming::pnDescribed};
 
 QString Text(const std::string& AText) { return QString::fromStdString(AText); }
