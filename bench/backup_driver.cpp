@@ -5,15 +5,12 @@
 // Prints "elapsed_ms=<n> ok=<0|1> zip_bytes=<n>"; the archive is left in FOLDER.
 
 #include "backup/backup_engine.h"
-#include "config/config_manager.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-const korvel::TConfigVariant korvel::KProgramConfigVariant = korvel::TConfigVariant::cvServis;
 
 int main(int argc, char** argv) {
   using namespace korvel;

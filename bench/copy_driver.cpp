@@ -23,8 +23,6 @@
 #include <fstream>
 #include <string>
 
-const korvel::TConfigVariant korvel::KProgramConfigVariant = korvel::TConfigVariant::cvServis;
-
 namespace {
 
 using namespace korvel;
@@ -93,6 +91,7 @@ bool ManualCopy(const TDbConfig& ALocal, const TDbConfig& AMerkez) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseConfigVariant(KServisVariant);  // the copy runs as in KorvelServis
   const bool Lanes = argc == 5 && std::strcmp(argv[3], "--lanes") == 0;
   const bool Statements = argc == 5 && std::strcmp(argv[3], "--statements") == 0;
   if (argc != 3 && !Lanes && !Statements) {

@@ -1,30 +1,37 @@
 // The timed side of bench/pass: incremental sync passes of one engine against a branch whose
 // Local and Merkez already hold the same products.
 //
-//   korvel_pass_bench LOCAL_PORT MERKEZ_PORT ROUNDS
+//   korvel_pass_bench LOCAL_PORT MERKEZ_PORT ROUNDS [BULK]
 //
-// After one warm-up pass (which connects), each round times a pass with 100 products changed on
-// Merkez before it and a pass with nothing changed, and prints
-// "changed_ms=<n> none_ms=<n> changed_rows=<n> none_rows=<n> rows_ok=<0|1>". The password is
-// taken from KORVEL_BENCH_PASSWORD.
+// After one warm-up pass (which connects), each round changes 100 products on Merkez and times
+// the pass that follows ("changed"), the next pass, which may take the same rows again when they
+// fall within its reach-back ("overlap"), and the one after that, with nothing to copy ("none"). It also times the two clock readings a pass
+// adds for its reach-back ("clocks", in microseconds). Each round prints
+// "changed_ms=<n> overlap_ms=<n> none_ms=<n> clocks_us=<n> changed_rows=<n> overlap_rows=<n>
+//  none_rows=<n> rows_ok=<0|1>".
+// With BULK, it then changes BULK products in one statement while passes go on, until
+// a pass after the commit copies nothing, and prints "bulk_rows=<n> bulk_passes=<n>
+// bulk_travel_pct=<rows copied per changed row, in percent>". The password is taken from
+// KORVEL_BENCH_PASSWORD.
 
 #include "config/config_manager.h"
 #include "db/db_connection.h"
 #include "logging/logger.h"
-#include "sync/engine_access.h"
+#include "sync/server_clock.h"
 #include "sync/sync_engine.h"
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
-
-const korvel::TConfigVariant korvel::KProgramConfigVariant = korvel::TConfigVariant::cvServis;
 
 namespace {
 
@@ -58,17 +65,41 @@ class TPulled {
   int FRows = -1;
 };
 
+long long Elapsed(std::chrono::steady_clock::time_point AStart) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AStart).count();
+}
+
 long long TimedPass(TSyncEngine& AEngine) {
   const auto Start = std::chrono::steady_clock::now();
-  TSyncEngineTestAccess::Pass(AEngine);
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
+  AEngine.RunPass();
+  return Elapsed(Start);
 }
+
+// Microseconds of the clock readings one pass adds (both servers), median of 21.
+long long ClockReadingsUs(TDbConnection& ALocal, TDbConnection& AMerkez) {
+  std::vector<long long> Samples;
+  for (int I = 0; I < 21; ++I) {
+    bool Visible = true;
+    const auto Start = std::chrono::steady_clock::now();
+    ReadServerClock(ALocal, Visible);
+    ReadServerClock(AMerkez, Visible);
+    Samples.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Start).count());
+  }
+  std::sort(Samples.begin(), Samples.end());
+  return Samples[Samples.size() / 2];
+}
+
+// The passes of a round are as far apart as this, less than the service's shortest period: past
+// the reach-back of a pass that follows one with nothing open (a second of slack and the whole
+// second of the clock reading), so a change travels in at most two passes.
+constexpr auto KBeyondReach = TChangeWindows::KSlack + 1100ms;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s LOCAL_PORT MERKEZ_PORT ROUNDS\n", argv[0]);
+  UseConfigVariant(KServisVariant);  // the passes run as in KorvelServis
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s LOCAL_PORT MERKEZ_PORT ROUNDS [BULK]\n", argv[0]);
     return 2;
   }
   try {
@@ -80,29 +111,60 @@ int main(int argc, char** argv) {
     Config.Sync.Satislar = TSyncMode::smToMerkez;
     ConfigManager().SetConfig(Config);
     if (!ConfigManager().SaveConfig()) throw std::runtime_error("cannot write " + ConfigManager().ConfigPath());
-    TDbConnection Merkez(Config.Merkez);
+    TDbConnection Local(Config.Local), Merkez(Config.Merkez);
+    Local.Connect();
     Merkez.Connect();
     // The last successful pass a little while ago: the warm-up pass selects nothing.
-    ConfigManager().SetState({Merkez.Open("SELECT NOW()", TResultMode::rmBuffered).AsDateTime(0), "Basarili"});
+    ConfigManager().SetState({Merkez.Open("SELECT NOW() - INTERVAL 10 SECOND", TResultMode::rmBuffered).AsDateTime(0), "Basarili"});
 
     TPulled Pulled;
     TSyncEngine Engine;
     TimedPass(Engine);
     bool Ok = Pulled.Take() >= 0;
     for (int Round = 0; Round < std::atoi(argv[3]); ++Round) {
-      // A pass selects the rows changed from the second of the last pass's clock reading on, so
-      // each change lands a second before the pass that is to see it last.
+      std::this_thread::sleep_for(KBeyondReach);
       Merkez.Execute("UPDATE urunler SET fiyat = fiyat + 1 ORDER BY id DESC LIMIT 100");
-      std::this_thread::sleep_for(1100ms);
       const long long Changed = TimedPass(Engine);
       const int ChangedRows = Pulled.Take();
-      std::this_thread::sleep_for(1100ms);
+      std::this_thread::sleep_for(KBeyondReach);
+      const long long Overlap = TimedPass(Engine);
+      const int OverlapRows = Pulled.Take();
+      std::this_thread::sleep_for(KBeyondReach);
       const long long None = TimedPass(Engine);
       const int NoneRows = Pulled.Take();
-      Ok = Ok && ChangedRows == 100 && NoneRows == 0;
-      std::printf("changed_ms=%lld none_ms=%lld changed_rows=%d none_rows=%d rows_ok=%d\n", Changed, None,
-                  ChangedRows, NoneRows, Ok ? 1 : 0);
+      const long long Clocks = ClockReadingsUs(Local, Merkez);
+      Ok = Ok && ChangedRows == 100 && (OverlapRows == 0 || OverlapRows == 100) && NoneRows == 0;
+      std::printf("changed_ms=%lld overlap_ms=%lld none_ms=%lld clocks_us=%lld changed_rows=%d overlap_rows=%d "
+                  "none_rows=%d rows_ok=%d\n",
+                  Changed, Overlap, None, Clocks, ChangedRows, OverlapRows, NoneRows, Ok ? 1 : 0);
       std::fflush(stdout);
+    }
+
+    if (argc == 5) {
+      const int Bulk = std::atoi(argv[4]);
+      std::atomic<bool> Committed{false};
+      std::thread Change([&] {
+        TDbConnection Writer(Config.Merkez);
+        Writer.Connect();
+        Writer.Execute("UPDATE urunler SET fiyat = fiyat + 1 ORDER BY id LIMIT " + std::to_string(Bulk));
+        Committed = true;
+      });
+      long long Rows = 0;
+      int Passes = 0;
+      for (;;) {
+        std::this_thread::sleep_for(KBeyondReach);
+        const bool After = Committed.load();
+        TimedPass(Engine);
+        ++Passes;
+        const int Pulls = Pulled.Take();
+        if (Pulls < 0) throw std::runtime_error("a bulk pass failed");
+        Rows += Pulls;
+        if (After && Pulls == 0) break;
+      }
+      Change.join();
+      Ok = Ok && Rows >= Bulk && Rows <= 2LL * Bulk;
+      std::printf("bulk_rows=%d bulk_passes=%d bulk_travel_pct=%lld rows_ok=%d\n", Bulk, Passes, Rows * 100 / Bulk,
+                  Ok ? 1 : 0);
     }
     return Ok ? 0 : 1;
   } catch (const std::exception& AError) {

@@ -1,22 +1,22 @@
 #include "backup/backup_engine.h"
 
+#include "backup/backup_names.h"
 #include "backup/dump_option_file.h"
 #include "backup/dump_tool_candidates.h"
 #include "backup/zip_writer.h"
-#include "config/config_manager.h"
+#include "platform/app_dir.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_names.h"
 #include "platform/file_times.h"
+#include "platform/private_file.h"
 #include "platform/private_temp_file.h"
 #include "platform/process_runner.h"
-#include "platform/shared_files.h"
 #include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,13 +33,8 @@ constexpr unsigned KStillRunningCode = 259;
 constexpr int KMaxToolErrorLines = 20;
 // Held for a whole run so that the service and the control panel never write the same files at once.
 constexpr const char* KLockFileName = ".korvel-yedekleme.lock";
-
-bool EndsWithZip(const std::string& AName) {
-  if (AName.size() < 4) return false;
-  std::string Tail = AName.substr(AName.size() - 4);
-  std::transform(Tail.begin(), Tail.end(), Tail.begin(), [](unsigned char C) { return char(std::tolower(C)); });
-  return Tail == ".zip";
-}
+// The message carries its own tag, such as "[INF] ".
+constexpr std::string_view KLogLineFormat = "{time} | {message}";
 
 void RemoveFile(const std::string& APath) noexcept {
   std::error_code Ec;
@@ -61,7 +56,7 @@ TBackupEngine::TBackupEngine(const std::string& AAppDir)
 
 TBackupEngine::TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
                              std::int64_t ADumpTimeLimitMs)
-    : FLogPath(std::move(ALogPath)), FDumpTimeLimitMs(ADumpTimeLimitMs) {
+    : FLog(std::move(ALogPath), KLogLineFormat), FDumpTimeLimitMs(ADumpTimeLimitMs) {
   FMySQLDumpPath = FindMySQLDump(ADumpToolCandidates);
 }
 
@@ -76,11 +71,10 @@ void TBackupEngine::Configure(const std::string& AHost, std::int32_t APort, cons
 
 void TBackupEngine::Log(const std::string& AMessage) noexcept {
   try {
-    const std::string Line = FormatDateTime(Now()) + " | " + AMessage + "\r\n";
+    const TLogLine Line = FLog.MakeLine(AMessage);
     std::lock_guard Guard(FLogLock);
-    CreateSharedFolders(Utf8FromPath(PathFromUtf8(FLogPath).parent_path()));
-    const TFileHandle File = OpenSharedFileForAppend(FLogPath);
-    if (File) std::fwrite(Line.data(), 1, Line.size(), File.get());
+    FLog.CreateFolder();
+    FLog.Write(Line);
   } catch (...) {
     // The line is lost; the caller goes on.
   }
@@ -117,10 +111,10 @@ void TBackupEngine::LogToolErrors(const std::string& AText) {
   }
 }
 
-bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
+std::optional<TPrivateFile> TBackupEngine::RunMySQLDump(const std::string& AFileName) {
   if (FMySQLDumpPath.empty()) {
     Log("[ERR] mysqldump bulunamadı!");
-    return false;
+    return std::nullopt;
   }
 
   // The password travels in an owner-only option file, never on the command line or in the environment.
@@ -130,7 +124,7 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
       OptionFile.emplace("korvel-dump-", DumpOptionFileText(FDbPass));
     } catch (const std::exception& E) {
       Log(std::string("[ERR] mysqldump çalıştırılamadı! Hata: ") + E.what());
-      return false;
+      return std::nullopt;
     }
   }
 
@@ -143,7 +137,6 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
   Options.Args.push_back("--single-transaction");
   Options.Args.push_back("--quick");
   Options.Args.push_back("--lock-tables=false");
-  Options.Args.push_back("--result-file=" + AFileName);
   Options.Args.push_back("--");  // the database name is never read as an option, whatever it starts with
   Options.Args.push_back(FDbName);
   Options.TimeLimitMs = FDumpTimeLimitMs;
@@ -153,18 +146,31 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
   Log("[DBG] Hedef: " + AFileName);
   Log(fmt::format("[DBG] DB: {}:{}/{}", FDbHost, FDbPort, FDbName));
 
+  // The folder may be shared with other accounts: the dump file is made here, new and owner-only,
+  // and the tool writes into it as its standard output, never opening a path that a link planted
+  // at the name could lead elsewhere.
+  std::optional<TPrivateFile> Dump;
+  try {
+    Dump.emplace(TPrivateFile::ReplacingName(AFileName));
+  } catch (const std::exception& E) {
+    Log(std::string("[ERR] mysqldump çalıştırılamadı! Hata: ") + E.what());
+    return std::nullopt;
+  }
+  Options.StdOutFile = &*Dump;
+
   const TProcessResult Result = RunProcess(Options);
   switch (Result.Outcome) {
     case TProcessOutcome::poStartFailed:
     case TProcessOutcome::poStarted:
+      RemoveFile(AFileName);
       Log("[ERR] mysqldump çalıştırılamadı! Hata: " + Result.ErrorText);
-      return false;
+      return std::nullopt;
     case TProcessOutcome::poTimedOut:
       // Ended at the limit: what it wrote is an unusable fragment.
       RemoveFile(AFileName);
       Log(fmt::format("[ERR] mysqldump hata kodu: {}", KStillRunningCode));
       LogToolErrors(Result.StdErr);
-      return false;
+      return std::nullopt;
     case TProcessOutcome::poExited:
     case TProcessOutcome::poSignaled:
       break;
@@ -175,29 +181,37 @@ bool TBackupEngine::RunMySQLDump(const std::string& AFileName) {
     RemoveFile(AFileName);
     Log(fmt::format("[ERR] mysqldump hata kodu: {}", unsigned(Result.ExitCode)));
     LogToolErrors(Result.StdErr);
-    return false;
+    return std::nullopt;
   }
-  std::error_code Ec;
-  if (fs::exists(PathFromUtf8(AFileName), Ec)) return true;
+  // The file is there from the start; a tool that wrote nothing into it made no dump.
+  if (Dump->Size() > 0) return Dump;
+  RemoveFile(AFileName);
   Log("[ERR] mysqldump çalıştı ama dosya oluşmadı: " + AFileName);
-  return false;
+  return std::nullopt;
 }
 
-bool TBackupEngine::CompressToZip(const std::string& ASqlFile, const std::string& AZipFile) {
-  std::error_code Ec;
-  if (!fs::exists(PathFromUtf8(ASqlFile), Ec)) return false;
-  // An archive of an earlier run in the same minute stays whole until the new one replaces it.
-  const bool HadArchive = fs::exists(PathFromUtf8(AZipFile), Ec);
+bool TBackupEngine::CompressToZip(TPrivateFile& ASqlFile, const std::string& AZipFile) {
+  // The archive is written into a new owner-only file beside it and takes the archive's name only
+  // when whole: a name's earlier archive stays until then, and no partial one is ever left to pass
+  // for a backup. Renaming replaces whatever stands at the name without following it.
+  std::optional<TPrivateFile> Temp;
   try {
-    WriteSingleEntryZip(ASqlFile, Utf8FromPath(PathFromUtf8(ASqlFile).filename()), AZipFile);
-    if (!fs::exists(PathFromUtf8(AZipFile))) return false;
+    Temp.emplace(TPrivateFile::WithUniqueName(AZipFile + "."));
+    WriteSingleEntryZip(ASqlFile, Utf8FromPath(PathFromUtf8(ASqlFile.Path()).filename()), *Temp);
+    Temp->Close();
+    fs::rename(PathFromUtf8(Temp->Path()), PathFromUtf8(AZipFile));
   } catch (const std::exception& E) {
-    // The dump stays: it is the backup. A partial archive would count as one for retention.
-    if (!HadArchive && fs::is_regular_file(PathFromUtf8(AZipFile), Ec)) RemoveFile(AZipFile);
+    // The dump stays: it is the backup.
+    if (Temp) RemoveFile(Temp->Path());
     Log(std::string("[ERR] Zip sıkıştırma hatası: ") + E.what());
     return false;
   }
-  fs::remove(PathFromUtf8(ASqlFile), Ec);  // a dump left behind does no harm
+  // Closed before its name goes, as some systems require; a dump left behind does no harm.
+  try {
+    ASqlFile.Close();
+  } catch (const std::system_error&) {
+  }
+  RemoveFile(ASqlFile.Path());
   return true;
 }
 
@@ -209,8 +223,9 @@ void TBackupEngine::DeleteOldBackups() {
     const int KeepDays = std::max(FSettings.SaklaSure, 0);
     const TDateTime Threshold = TDateTime(DateOf(Now()) - std::chrono::days(KeepDays));
     for (const fs::directory_entry& Entry : fs::directory_iterator(PathFromUtf8(FSettings.Klasor))) {
+      // Only the archives this engine makes of this database: the folder may hold anyone's files.
       const std::string Name = Utf8FromPath(Entry.path().filename());
-      if (!EndsWithZip(Name) || !Entry.is_regular_file()) continue;
+      if (!IsBackupArchiveName(Name, FDbName) || !fs::is_regular_file(Entry.symlink_status())) continue;
       if (FileCreationTime(Utf8FromPath(Entry.path())) < Threshold) {
         fs::remove(Entry.path());
         Log("[INF] Eski yedek silindi: " + Name);
@@ -222,24 +237,33 @@ void TBackupEngine::DeleteOldBackups() {
 }
 
 bool TBackupEngine::RunBackup() {
-  // A name with a path separator would put the files outside the backup folder.
-  if (!IsPlainFileName(FDbName)) {
+  // A name with a path separator (either system's: the same settings may serve both) would put the
+  // files outside the backup folder; the system may refuse more.
+  if (FDbName.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos || !IsPlainFileName(FDbName)) {
     Log("[ERR] Geçersiz veritabanı adı: " + FDbName);
     return false;
   }
 
-  TFileLock Lock(Utf8FromPath(PathFromUtf8(FSettings.Klasor) / KLockFileName));
-  if (!Lock.TryLock()) {
+  std::optional<TFileLock> Lock;
+  try {
+    Lock.emplace(Utf8FromPath(PathFromUtf8(FSettings.Klasor) / KLockFileName));
+  } catch (const std::system_error& E) {
+    // Also a link or a pipe someone planted at the name: neither is followed nor waited on.
+    Log(std::string("[ERR] Kilit dosyası kullanılamıyor: ") + E.what());
+    return false;
+  }
+  if (!Lock->TryLock()) {
     Log("[ERR] Bu klasörde başka bir yedekleme sürüyor: " + FSettings.Klasor);
     return false;
   }
 
-  const std::string Stamp = FormatFileStamp(Now());
+  const std::string Stem = BackupFileStem(FDbName, Now());
   const fs::path Folder = PathFromUtf8(FSettings.Klasor);
-  const std::string SqlFile = Utf8FromPath(Folder / PathFromUtf8(FDbName + "_" + Stamp + ".sql"));
-  const std::string ZipFile = Utf8FromPath(Folder / PathFromUtf8(FDbName + "_" + Stamp + ".zip"));
+  const std::string SqlFile = Utf8FromPath(Folder / PathFromUtf8(Stem + ".sql"));
+  const std::string ZipFile = Utf8FromPath(Folder / PathFromUtf8(Stem + ".zip"));
 
-  if (!RunMySQLDump(SqlFile) || !CompressToZip(SqlFile, ZipFile)) return false;
+  std::optional<TPrivateFile> Dump = RunMySQLDump(SqlFile);
+  if (!Dump || !CompressToZip(*Dump, ZipFile)) return false;
   Log("[OK] Yedek alındı: " + Utf8FromPath(PathFromUtf8(ZipFile).filename()));
   DeleteOldBackups();
   return true;

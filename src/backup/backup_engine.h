@@ -4,15 +4,19 @@
 
 #include "backup/backup_schedule.h"
 #include "config/app_config.h"
+#include "logging/log_file_sink.h"
 #include "platform/date_time.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace korvel {
+
+class TPrivateFile;
 
 class TBackupEngine {
  public:
@@ -40,9 +44,10 @@ class TBackupEngine {
   TDate LastBackup2() const { return FSchedule.LastBackup2(); }
   // Empty when no dump tool was found.
   const std::string& MySQLDumpPath() const { return FMySQLDumpPath; }
-  const std::string& LogPath() const { return FLogPath; }
+  const std::string& LogPath() const { return FLog.Path(); }
 
-  // Appends "yyyy-mm-dd hh:nn:ss | " + AMessage to the backup log; a line that cannot be written is dropped.
+  // Appends "yyyy-mm-dd hh:nn:ss | " + AMessage to the backup log, its control characters written
+  // out (see EscapeControlChars); a line that cannot be written is dropped.
   void Log(const std::string& AMessage) noexcept;
 
   // One backup run; true when both the dump and the archive were made. A reason containing
@@ -55,8 +60,9 @@ class TBackupEngine {
 
  private:
   std::string FindMySQLDump(const std::vector<std::string>& ACandidates);
-  bool RunMySQLDump(const std::string& AFileName);
-  bool CompressToZip(const std::string& ASqlFile, const std::string& AZipFile);
+  // The dump, still open, when the tool made one into AFileName.
+  std::optional<TPrivateFile> RunMySQLDump(const std::string& AFileName);
+  bool CompressToZip(TPrivateFile& ASqlFile, const std::string& AZipFile);
   void DeleteOldBackups();
   // The run itself, once the settings allow it and the folder exists.
   bool RunBackup();
@@ -69,7 +75,7 @@ class TBackupEngine {
   std::string FDbPass;
   std::string FDbName;
   TBackupSchedule FSchedule;
-  std::string FLogPath;
+  TLogFileSink FLog;
   std::int64_t FDumpTimeLimitMs;
   std::mutex FLogLock;
   std::string FMySQLDumpPath;

@@ -5,9 +5,11 @@
 
 namespace korvel {
 
-// Creates AZipFile (replacing any file of that name) with ASourceFile as its only entry, named
-// AEntryName and compressed with Deflate. Throws std::runtime_error with the zip library's text.
-void WriteSingleEntryZip(const std::string& ASourceFile, const std::string& AEntryName,
-                         const std::string& AZipFile);
+class TPrivateFile;
+
+// Writes into ATarget (new and empty) an archive with the content of ASource as its only entry,
+// named AEntryName and compressed with Deflate. Both files are used through their open handles
+// only. Throws std::runtime_error with the zip library's text.
+void WriteSingleEntryZip(const TPrivateFile& ASource, const std::string& AEntryName, TPrivateFile& ATarget);
 
 }  // namespace korvel

@@ -8,6 +8,12 @@
 
 namespace korvel {
 
+// Defaults of both programs' settings; the windows also put them in for a field that holds no
+// whole number.
+inline constexpr std::int32_t KDefaultLocalPort = 3307;
+inline constexpr std::int32_t KDefaultMerkezPort = 3306;
+inline constexpr std::int32_t KDefaultPeriyot = 30;
+
 // One MySQL endpoint.
 struct TDbConfig {
   std::string Host;
@@ -23,7 +29,7 @@ enum class TSyncMode : std::uint8_t { smDisabled = 0, smFromMerkez = 1, smToMerk
 
 struct TSyncSettings {
   bool Aktif = false;
-  std::int32_t Periyot = 30;
+  std::int32_t Periyot = KDefaultPeriyot;
   std::string Birim = "saniye";  // "dakika" (any letter case) means minutes, anything else seconds
   TSyncMode Urunler = TSyncMode::smDisabled;
   TSyncMode Satislar = TSyncMode::smDisabled;

@@ -1,7 +1,7 @@
 #include "config/config_manager.h"
 
 #include "config/json_writer.h"
-#include "config/state_time.h"
+#include "config/settings_schema.h"
 #include "platform/app_dir.h"
 #include "platform/atomic_file.h"
 #include "platform/utf8_path.h"
@@ -13,7 +13,10 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 
 namespace korvel {
 
@@ -21,12 +24,11 @@ namespace {
 
 using TJson = nlohmann::json;
 
-constexpr mode_t KConfigFileMode = 0600;  // the settings file holds database passwords
 constexpr mode_t KStateFileMode = 0644;
 
 char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; }
 
-bool SameTextAscii(const std::string& A, const std::string& B) {
+bool SameTextAscii(std::string_view A, std::string_view B) {
   return std::equal(A.begin(), A.end(), B.begin(), B.end(),
                     [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); });
 }
@@ -93,32 +95,16 @@ std::string ToText(const TJson& AValue) {
   throw TConversionError("not a text: " + ShortJsonText(AValue));
 }
 
-// Reads the members of one section; a missing or null key takes its default.
-class TSectionReader {
- public:
-  explicit TSectionReader(const TJson& ASection) : FSection(ASection) {}
+// The value of AKey in ASection; none when the key is missing or null.
+const TJson* FindValue(const TJson& ASection, const char* AKey) {
+  const auto It = ASection.find(AKey);
+  return (It == ASection.end() || It->is_null()) ? nullptr : &*It;
+}
 
-  void Integer(const char* AKey, std::int32_t& AField, std::int32_t ADefault) const {
-    const TJson* Value = Find(AKey);
-    AField = Value ? ToInteger(*Value) : ADefault;
-  }
-  void Boolean(const char* AKey, bool& AField, bool ADefault) const {
-    const TJson* Value = Find(AKey);
-    AField = Value ? ToBoolean(*Value) : ADefault;
-  }
-  void Text(const char* AKey, std::string& AField, const std::string& ADefault) const {
-    const TJson* Value = Find(AKey);
-    AField = Value ? ToText(*Value) : ADefault;
-  }
-
- private:
-  const TJson* Find(const char* AKey) const {
-    if (!FSection.is_object()) return nullptr;
-    const auto It = FSection.find(AKey);
-    return (It == FSection.end() || It->is_null()) ? nullptr : &*It;
-  }
-  const TJson& FSection;
-};
+std::string TextOrEmpty(const TJson& ASection, const char* AKey) {
+  const TJson* Value = FindValue(ASection, AKey);
+  return Value ? ToText(*Value) : std::string();
+}
 
 // Our files nest two levels; anything far deeper is damage or hostility, and a value that deep
 // would overflow the stack of whatever walks it recursively (printing, copying, comparing).
@@ -146,10 +132,6 @@ const std::string KUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::string GetAppDir() { return ExecutableDir(); }
-
-std::string GetDefaultBackupFolder() { return ExecutableVolumeRoot() + "KorvelBackup"; }
-
 std::int32_t GetSyncPeriodMs(const TSyncSettings& ASettings) {
   const std::int64_t Unit = SameTextAscii(ASettings.Birim, "dakika") ? 60000 : 1000;
   // Out-of-range products are clamped instead of wrapping into a short or negative period.
@@ -163,110 +145,74 @@ std::string DbConfigToText(const TDbConfig& AConfig) {
   return fmt::format("{}@{}:{}/{}", AConfig.User, AConfig.Host, AConfig.Port, AConfig.Database);
 }
 
-TConfigManager::TConfigManager(TConfigVariant AVariant) : TConfigManager(AVariant, GetAppDir()) {}
+TConfigManager::TConfigManager(const TConfigVariant& AVariant) : TConfigManager(AVariant, GetAppDir()) {}
 
-TConfigManager::TConfigManager(TConfigVariant AVariant, const std::string& AFolder)
+TConfigManager::TConfigManager(const TConfigVariant& AVariant, const std::string& AFolder)
     : FVariant(AVariant),
       FConfigPath(AFolder + "sync-config.json"),
       FStatePath(AFolder + "sync-state.json"),
       FConfig(GetDefaultConfig()) {}
 
-TAppConfig TConfigManager::GetDefaultConfig() const {
-  TAppConfig Config;
-  Config.Local = {"127.0.0.1", 3307, "korveldb", "root", ""};
-  Config.Merkez = {FVariant == TConfigVariant::cvServis ? "127.0.0.1" : "", 3306, "korveldb", "root", ""};
-  if (FVariant == TConfigVariant::cvManager) {
-    Config.Backup.Aktif = true;
-    Config.Backup.Klasor = GetDefaultBackupFolder();
-  }
-  return Config;
-}
+TAppConfig TConfigManager::GetDefaultConfig() const { return FVariant.Defaults(); }
 
 std::string TConfigManager::SyncModeToStr(TSyncMode AMode) const {
-  const bool Servis = FVariant == TConfigVariant::cvServis;
-  switch (AMode) {
-    case TSyncMode::smFromMerkez: return Servis ? "al" : "merkezden_al";
-    case TSyncMode::smToMerkez: return Servis ? "gonder" : "merkeze_gonder";
-    case TSyncMode::smBoth: return "cift_yon";
-    case TSyncMode::smDisabled: break;
-  }
-  return "devre_disi";
+  const std::size_t Ordinal = std::size_t(AMode);
+  const auto& Codes = FVariant.WrittenCodes;
+  return std::string(Ordinal < Codes.size() ? Codes[Ordinal] : Codes[std::size_t(TSyncMode::smDisabled)]);
 }
 
 TSyncMode TConfigManager::StrToSyncMode(const std::string& AText) const {
-  if (FVariant == TConfigVariant::cvServis) {
-    if (SameTextAscii(AText, "al")) return TSyncMode::smFromMerkez;
-    if (SameTextAscii(AText, "gonder")) return TSyncMode::smToMerkez;
-    if (SameTextAscii(AText, "cift_yon")) return TSyncMode::smBoth;
-    return TSyncMode::smDisabled;
+  std::string_view Code = AText;
+  if (FVariant.TrimCodes) {
+    const auto IsSpace = [](char C) { return static_cast<unsigned char>(C) <= ' '; };
+    while (!Code.empty() && IsSpace(Code.front())) Code.remove_prefix(1);
+    while (!Code.empty() && IsSpace(Code.back())) Code.remove_suffix(1);
   }
-  // Blanks and control characters around the code are dropped, then A-Z lower-cased.
-  const auto IsSpace = [](char C) { return static_cast<unsigned char>(C) <= ' '; };
-  const auto First = std::find_if_not(AText.begin(), AText.end(), IsSpace);
-  const auto Last = std::find_if_not(AText.rbegin(), AText.rend(), IsSpace).base();
-  std::string Code = First < Last ? std::string(First, Last) : std::string();
-  std::transform(Code.begin(), Code.end(), Code.begin(), LowerAscii);
-  if (Code == "merkezden_al" || Code == "tek_yon_al") return TSyncMode::smFromMerkez;
-  if (Code == "merkeze_gonder" || Code == "tek_yon_gonder") return TSyncMode::smToMerkez;
-  if (Code == "cift_yon" || Code == "iki_yon") return TSyncMode::smBoth;
+  for (const TDirectionCode& Known : FVariant.ReadCodes)
+    if (SameTextAscii(Code, Known.Code)) return Known.Mode;
   return TSyncMode::smDisabled;
 }
 
 void TConfigManager::ReadSections(const TJson& ADoc, TAppConfig& AConfig) const {
   const TAppConfig Defaults = GetDefaultConfig();
-  const bool Servis = FVariant == TConfigVariant::cvServis;
+  const bool KeepRead = FVariant.Failures == TFailurePolicy::fpKeepReadAndThrow;
   static const TJson KNoMembers = TJson::object();
 
-  // Servis: a section that is not an object fails the load. Manager: it reads as empty.
-  const auto Section = [&](const char* AName) -> const TJson* {
-    const auto It = ADoc.find(AName);
-    if (It == ADoc.end()) return nullptr;
-    if (!It->is_object()) {
-      if (Servis) throw TConversionError(std::string("section is not an object: ") + AName);
-      return &KNoMembers;
+  ForEachSettingSection(FVariant.ServerSection, [&](const auto& ASection) {
+    const TJson* Json = &KNoMembers;
+    const auto It = ADoc.find(ASection.Name);
+    if (It == ADoc.end()) {
+      if (!ASection.OfManagedServer) return;  // the section's fields keep what they hold
+    } else if (It->is_object()) {
+      Json = &*It;
+    } else if (!KeepRead) {
+      throw TConversionError(std::string("section is not an object: ") + ASection.Name);
     }
-    return &*It;
-  };
-  const auto ReadDb = [&](const TJson& AJson, TDbConfig& ADb, const TDbConfig& ADefault) {
-    const TSectionReader R(AJson);
-    R.Text("host", ADb.Host, ADefault.Host);
-    R.Integer("port", ADb.Port, ADefault.Port);
-    R.Text("database", ADb.Database, ADefault.Database);
-    R.Text("user", ADb.User, ADefault.User);
-    R.Text("password", ADb.Password, ADefault.Password);
-  };
-  const auto ReadMode = [&](const TSectionReader& R, const char* AKey, TSyncMode& AMode) {
-    std::string Code;
-    R.Text(AKey, Code, SyncModeToStr(TSyncMode::smDisabled));
-    AMode = StrToSyncMode(Code);
-  };
-
-  if (const TJson* Json = Section("local")) ReadDb(*Json, AConfig.Local, Defaults.Local);
-  if (const TJson* Json = Section("merkez")) ReadDb(*Json, AConfig.Merkez, Defaults.Merkez);
-  if (const TJson* Json = Section("sync")) {
-    const TSectionReader R(*Json);
-    R.Boolean("aktif", AConfig.Sync.Aktif, Defaults.Sync.Aktif);
-    R.Integer("periyot", AConfig.Sync.Periyot, Defaults.Sync.Periyot);
-    R.Text("birim", AConfig.Sync.Birim, Defaults.Sync.Birim);
-    ReadMode(R, "urunler", AConfig.Sync.Urunler);
-    ReadMode(R, "satislar", AConfig.Sync.Satislar);
-  }
-  if (const TJson* Json = Section("backup")) {
-    const TSectionReader R(*Json);
-    R.Boolean("aktif", AConfig.Backup.Aktif, Defaults.Backup.Aktif);
-    R.Text("klasor", AConfig.Backup.Klasor, Defaults.Backup.Klasor);
-    R.Integer("saat1", AConfig.Backup.Saat1, Defaults.Backup.Saat1);
-    R.Integer("saat2", AConfig.Backup.Saat2, Defaults.Backup.Saat2);
-    R.Integer("sakla_sure", AConfig.Backup.SaklaSure, Defaults.Backup.SaklaSure);
-  }
-  if (!Servis) {
-    const TJson* Json = Section("server");
-    const TSectionReader R(Json ? *Json : KNoMembers);
-    R.Boolean("aktif", AConfig.Server.Aktif, Defaults.Server.Aktif);
-    R.Integer("port", AConfig.Server.Port, Defaults.Server.Port);
-    R.Boolean("tcp_aktif", AConfig.Server.TcpAktif, Defaults.Server.TcpAktif);
-    R.Integer("tcp_port", AConfig.Server.TcpPort, Defaults.Server.TcpPort);
-  }
+    // Each field is set the moment its key is read: a later failure leaves it so.
+    auto& Record = AConfig.*ASection.Record;
+    const auto& Default = Defaults.*ASection.Record;
+    for (const auto& Key : ASection.Keys) {
+      std::visit(
+          [&](auto AField) {
+            auto& Field = Record.*AField;
+            const TJson* Value = FindValue(*Json, Key.Name);
+            if (!Value) {
+              Field = Default.*AField;
+              return;
+            }
+            using TValue = std::remove_reference_t<decltype(Field)>;
+            if constexpr (std::is_same_v<TValue, std::string>)
+              Field = ToText(*Value);
+            else if constexpr (std::is_same_v<TValue, std::int32_t>)
+              Field = ToInteger(*Value);
+            else if constexpr (std::is_same_v<TValue, bool>)
+              Field = ToBoolean(*Value);
+            else
+              Field = StrToSyncMode(ToText(*Value));
+          },
+          Key.Field);
+    }
+  });
 }
 
 bool TConfigManager::LoadConfig() {
@@ -280,80 +226,68 @@ bool TConfigManager::LoadConfig() {
     }
     return true;
   }
-  const bool Servis = FVariant == TConfigVariant::cvServis;
+  const bool KeepRead = FVariant.Failures == TFailurePolicy::fpKeepReadAndThrow;
   std::string Text;
   try {
     Text = ReadWholeFile(FConfigPath);
   } catch (const std::exception&) {
-    if (Servis) FConfig = GetDefaultConfig();
+    if (!KeepRead) FConfig = GetDefaultConfig();
     return false;
   }
   const auto Doc = ParseJsonText(std::move(Text));
   if (!Doc) return false;  // not JSON: the held settings stay
   try {
     if (!Doc->is_object()) throw TConversionError("the settings file is not a JSON object");
-    if (Servis) {
+    if (KeepRead) {
+      ReadSections(*Doc, FConfig);  // fields read before a failure keep their new values
+    } else {
       TAppConfig Read = FConfig;
       ReadSections(*Doc, Read);
       FConfig = Read;
-    } else {
-      ReadSections(*Doc, FConfig);  // fields read before a failure keep their new values
     }
   } catch (const std::exception&) {
-    if (Servis) FConfig = GetDefaultConfig();
+    if (!KeepRead) FConfig = GetDefaultConfig();
     return false;
   }
   return true;
 }
 
 std::string TConfigManager::ConfigText() const {
-  const bool Servis = FVariant == TConfigVariant::cvServis;
-  TJsonWriter W(Servis ? 4 : 2);
-  const auto WriteDb = [&](const char* AName, const TDbConfig& ADb) {
-    W.BeginObject(AName);
-    W.String("host", ADb.Host);
-    W.Number("port", ADb.Port);
-    W.String("database", ADb.Database);
-    W.String("user", ADb.User);
-    W.String("password", ADb.Password);
-    W.EndObject();
-  };
+  TJsonWriter W(FVariant.Indent);
   W.BeginObject();
-  WriteDb("local", FConfig.Local);
-  WriteDb("merkez", FConfig.Merkez);
-  W.BeginObject("sync");
-  W.Boolean("aktif", FConfig.Sync.Aktif);
-  W.Number("periyot", FConfig.Sync.Periyot);
-  W.String("birim", FConfig.Sync.Birim);
-  W.String("urunler", SyncModeToStr(FConfig.Sync.Urunler));
-  W.String("satislar", SyncModeToStr(FConfig.Sync.Satislar));
-  W.EndObject();
-  W.BeginObject("backup");
-  W.Boolean("aktif", FConfig.Backup.Aktif);
-  W.String("klasor", FConfig.Backup.Klasor);
-  W.Number("saat1", FConfig.Backup.Saat1);
-  W.Number("saat2", FConfig.Backup.Saat2);
-  W.Number("sakla_sure", FConfig.Backup.SaklaSure);
-  W.EndObject();
-  if (!Servis) {
-    W.BeginObject("server");
-    W.Boolean("aktif", FConfig.Server.Aktif);
-    W.Number("port", FConfig.Server.Port);
-    W.Boolean("tcp_aktif", FConfig.Server.TcpAktif);
-    W.Number("tcp_port", FConfig.Server.TcpPort);
+  ForEachSettingSection(FVariant.ServerSection, [&](const auto& ASection) {
+    W.BeginObject(ASection.Name);
+    const auto& Record = FConfig.*ASection.Record;
+    for (const auto& Key : ASection.Keys) {
+      std::visit(
+          [&](auto AField) {
+            const auto& Value = Record.*AField;
+            using TValue = std::remove_cvref_t<decltype(Value)>;
+            if constexpr (std::is_same_v<TValue, std::string>)
+              W.String(Key.Name, Value);
+            else if constexpr (std::is_same_v<TValue, std::int32_t>)
+              W.Number(Key.Name, Value);
+            else if constexpr (std::is_same_v<TValue, bool>)
+              W.Boolean(Key.Name, Value);
+            else
+              W.String(Key.Name, SyncModeToStr(Value));
+          },
+          Key.Field);
+    }
     W.EndObject();
-  }
+  });
   W.EndObject();
   return KUtf8Bom + W.Text();
 }
 
+// Owner-only after every save, whatever the file was before: it holds database passwords.
 bool TConfigManager::SaveConfig() {
-  if (FVariant == TConfigVariant::cvManager) {
-    WriteFileAtomically(FConfigPath, ConfigText(), KConfigFileMode);  // the window shows the error
+  if (FVariant.Failures == TFailurePolicy::fpKeepReadAndThrow) {
+    WritePrivateFileAtomically(FConfigPath, ConfigText());  // the caller shows the error
     return true;
   }
   try {
-    WriteFileAtomically(FConfigPath, ConfigText(), KConfigFileMode);
+    WritePrivateFileAtomically(FConfigPath, ConfigText());
     return true;
   } catch (const std::exception&) {
     return false;
@@ -362,25 +296,14 @@ bool TConfigManager::SaveConfig() {
 
 bool TConfigManager::LoadState() {
   FState = TSyncState{};
-  const bool Servis = FVariant == TConfigVariant::cvServis;
   try {
     std::error_code Ec;
-    if (!std::filesystem::exists(PathFromUtf8(FStatePath), Ec)) return Servis;
+    if (!std::filesystem::exists(PathFromUtf8(FStatePath), Ec)) return FVariant.MissingStateIsRead;
     const auto Doc = ParseJsonText(ReadWholeFile(FStatePath));
     if (!Doc || !Doc->is_object()) return false;
-    const TSectionReader R(*Doc);
-    std::string Time;
-    R.Text("lastSyncTime", Time, "");
-    TSyncState Read;
-    if (Servis) {
-      if (!Time.empty()) Read.LastSyncTime = ParseStateTime(Time).value_or(KZeroDateTime);
-    } else {
-      const auto Parsed = ParseIso8601(Time);
-      if (!Parsed) return false;
-      Read.LastSyncTime = *Parsed;
-    }
-    R.Text("lastSyncStatus", Read.LastSyncStatus, "");
-    FState = Read;
+    const auto Time = FVariant.ReadStateTime(TextOrEmpty(*Doc, "lastSyncTime"));
+    if (!Time) return false;
+    FState = {*Time, TextOrEmpty(*Doc, "lastSyncStatus")};
     return true;
   } catch (const std::exception&) {
     FState = TSyncState{};
@@ -409,8 +332,26 @@ bool TConfigManager::SaveState() {
   }
 }
 
+namespace {
+
+std::optional<TConfigVariant> GProgramVariant;
+bool GProgramManagerMade = false;
+
+const TConfigVariant& ProgramVariant() {
+  if (!GProgramVariant) throw std::logic_error("ConfigManager(): the program has not chosen its settings variant");
+  return *GProgramVariant;
+}
+
+}  // namespace
+
+void UseConfigVariant(const TConfigVariant& AVariant) {
+  if (GProgramManagerMade) throw std::logic_error("UseConfigVariant(): the settings manager exists already");
+  GProgramVariant = AVariant;
+}
+
 TConfigManager& ConfigManager() {
-  static TConfigManager Instance(KProgramConfigVariant);
+  static TConfigManager Instance(ProgramVariant());
+  GProgramManagerMade = true;
   return Instance;
 }
 

@@ -2,6 +2,7 @@
 // Settings file sync-config.json and state file sync-state.json beside the executable.
 
 #include "config/app_config.h"
+#include "config/config_variant.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -9,23 +10,16 @@
 
 namespace korvel {
 
-// The two programs read and write the same files with a few differences (defaults, direction
-// codes, indentation, state reader, failure handling). Each program is built with one of them.
-enum class TConfigVariant : std::uint8_t { cvServis, cvManager };
-
-// The variant of this program; each program (and test program) defines it once.
-extern const TConfigVariant KProgramConfigVariant;
-
 class TConfigManager {
  public:
   // Files in GetAppDir().
-  explicit TConfigManager(TConfigVariant AVariant);
+  explicit TConfigManager(const TConfigVariant& AVariant);
   // Files in AFolder (which ends with '/').
-  TConfigManager(TConfigVariant AVariant, const std::string& AFolder);
+  TConfigManager(const TConfigVariant& AVariant, const std::string& AFolder);
 
   // Replaces Config from the settings file, writing the defaults when it is missing.
   bool LoadConfig();
-  // Writes Config. The servis variant reports failures as false; the manager variant throws.
+  // Writes Config. A failure is false or thrown, as the variant's failure policy says.
   bool SaveConfig();
   // Replaces State from the state file.
   bool LoadState();
@@ -38,7 +32,7 @@ class TConfigManager {
   void SetState(const TSyncState& AState) { FState = AState; }
   const std::string& ConfigPath() const { return FConfigPath; }
   const std::string& StatePath() const { return FStatePath; }
-  TConfigVariant Variant() const { return FVariant; }
+  const TConfigVariant& Variant() const { return FVariant; }
 
   TAppConfig GetDefaultConfig() const;
   std::string SyncModeToStr(TSyncMode AMode) const;
@@ -56,13 +50,13 @@ class TConfigManager {
   TSyncState FState;
 };
 
-// The process's single settings manager, of KProgramConfigVariant, created on first use.
+// Chooses the variant of the process's settings manager: each program's main calls it before the
+// first ConfigManager(). Throws std::logic_error once that manager exists.
+void UseConfigVariant(const TConfigVariant& AVariant);
+// The process's single settings manager, of the variant main chose, created on first use. Throws
+// std::logic_error when no variant was chosen.
 TConfigManager& ConfigManager();
 
-// Folder of the running executable, ending with '/'.
-std::string GetAppDir();
-// Manager variant: the mount point holding the executable followed by "KorvelBackup".
-std::string GetDefaultBackupFolder();
 // The sync period in milliseconds, never below 5000.
 std::int32_t GetSyncPeriodMs(const TSyncSettings& ASettings);
 // "user@host:port/database"; never the password.

@@ -7,12 +7,18 @@
 #include <mysqld_error.h>
 
 #include <mutex>
+#include <string>
 
 namespace korvel {
 
 namespace {
 
 constexpr const char* KCancelledText = "İşlem durdurma isteğiyle kesildi";
+
+// The TCP ports there are. The client library keeps 16 bits of the number it is given, so any
+// other number would reach another port (65536 + 3306 is 3306).
+constexpr std::int32_t KLowestPort = 1;
+constexpr std::int32_t KHighestPort = 65535;
 
 // Closing sends a farewell at most; it never waits long for a server that stopped reading.
 constexpr int KCloseWaitLimitMs = 1000;
@@ -51,6 +57,10 @@ TDbError TDbConnection::MakeError(unsigned ACode, const std::string& AText) cons
 
 void TDbConnection::Connect() {
   if (FHandle) return;
+  if (FConfig.Port < KLowestPort || FConfig.Port > KHighestPort)
+    throw MakeError(CR_CONN_HOST_ERROR, "Geçersiz port: " + std::to_string(FConfig.Port) + " (" +
+                                            std::to_string(KLowestPort) + " ile " + std::to_string(KHighestPort) +
+                                            " arasında olmalı)");
   InitLibrary();
   std::unique_ptr<st_mysql, THandleClose> Handle(mysql_init(nullptr));
   if (!Handle) throw MakeError(CR_OUT_OF_MEMORY, "MySQL client: out of memory");
@@ -85,6 +95,7 @@ void TDbConnection::Disconnect() noexcept {
   }
   FHandle.reset();
   FMaxAllowedPacket = 0;
+  FSqlMode.reset();
 }
 
 bool TDbConnection::Ping() noexcept {
@@ -181,6 +192,18 @@ std::size_t TDbConnection::MaxAllowedPacket() {
     FMaxAllowedPacket = std::size_t(Value);
   }
   return FMaxAllowedPacket;
+}
+
+}  // namespace korvel
+
+namespace korvel {
+
+const std::string& TDbConnection::SqlMode() {
+  if (!FSqlMode) {
+    TDbResult Result = Open("SELECT @@SESSION.sql_mode", TResultMode::rmBuffered);
+    FSqlMode = Result.Eof() ? std::string() : Result.AsString(0);
+  }
+  return *FSqlMode;
 }
 
 }  // namespace korvel

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,10 @@ class TDbConnection {
   // The server's max_allowed_packet: the largest statement it takes. Read once per opened
   // connection, on the first call; not while a sent statement's outcome is unread.
   std::size_t MaxAllowedPacket();
+  // The session's sql_mode, which decides how the server reads statement text (whether a
+  // backslash escapes, for one). Read once per opened connection, on the first call; not while
+  // a sent statement's outcome is unread.
+  const std::string& SqlMode();
 
  private:
   friend class TDbResult;
@@ -107,6 +112,7 @@ class TDbConnection {
   std::unique_ptr<st_mysql, THandleClose> FHandle;  // set only while connected
   TDbResult* FStreaming = nullptr;                  // the open streamed result, at most one
   std::size_t FMaxAllowedPacket = 0;                // 0: not read on this connection yet
+  std::optional<std::string> FSqlMode;              // empty: not read on this connection yet
 };
 
 }  // namespace korvel

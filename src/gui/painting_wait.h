@@ -13,6 +13,10 @@ namespace korvel {
 // Pauses the window thread for ADuration.
 void PaintingPause(std::chrono::milliseconds ADuration);
 
+// Pauses the window thread until ADone() (asked on the window thread) is true or ALimit has
+// passed; returns ADone().
+bool PaintingWaitFor(const std::function<bool()>& ADone, std::chrono::milliseconds ALimit);
+
 // Runs AWork on a background thread and returns when it has finished.
 void RunWhilePainting(const std::function<void()>& AWork);
 

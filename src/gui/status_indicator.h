@@ -2,8 +2,12 @@
 // A round status light: a filled circle with a grey outline, as large as the widget's smaller side.
 // It only mirrors what a label beside it says in words, so it takes no focus.
 
+#include "gui/palette.h"
+
 #include <QColor>
 #include <QWidget>
+
+class QLabel;
 
 namespace korvel {
 
@@ -12,9 +16,6 @@ class TStatusIndicator : public QWidget {
   Q_PROPERTY(QColor fill READ Fill WRITE SetFill)
 
  public:
-  static inline const QColor KSilver{0xC0, 0xC0, 0xC0};
-  static inline const QColor KOutline{0x80, 0x80, 0x80};
-
   explicit TStatusIndicator(QWidget* AParent = nullptr);
 
   QColor Fill() const { return FFill; }
@@ -24,7 +25,11 @@ class TStatusIndicator : public QWidget {
   void paintEvent(QPaintEvent* AEvent) override;
 
  private:
-  QColor FFill = KSilver;
+  QColor FFill = KPalette::Silver;
 };
+
+// The outcome of a check on an indicator and the label beside it: lime with green text when AOk,
+// red with red text otherwise.
+void ShowStatus(TStatusIndicator& AIndicator, QLabel& ALabel, const QString& AText, bool AOk);
 
 }  // namespace korvel

@@ -1,5 +1,7 @@
 #include "gui/widget_colours.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QWidget>
 
 namespace korvel {
@@ -43,10 +45,32 @@ void SetBoldText(QWidget& AWidget, const QColor& AColour, int APointSize) {
   SetBoldFont(AWidget, APointSize);
 }
 
+bool IsFixedWidth(const QFont& AFont) {
+  const QFontMetrics Metrics(AFont);
+  const int Width = Metrics.horizontalAdvance(QLatin1Char('W'));
+  return Width > 0 && Metrics.horizontalAdvance(QLatin1Char('i')) == Width &&
+         Metrics.horizontalAdvance(QLatin1Char('.')) == Width;
+}
+
+QFont FixedWidthFont(const QStringList& AFamilies, int APixelSize) {
+  const auto Sized = [APixelSize](QFont AFont) {
+    if (APixelSize > 0) AFont.setPixelSize(APixelSize);
+    return AFont;
+  };
+  // Each family asked for by name, then what the machine calls "monospace"; a name the machine
+  // does not have gives some other font, which counts only when it is fixed-width too.
+  QStringList Candidates = AFamilies;
+  Candidates << QStringLiteral("monospace");
+  for (const QString& Family : Candidates) {
+    QFont Font = Sized(QFont(Family));
+    Font.setStyleHint(QFont::TypeWriter);
+    if (IsFixedWidth(Font)) return Font;
+  }
+  return Sized(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
 void SetFixedPitchFont(QWidget& AWidget, const QString& AFamily) {
-  QFont Font(AFamily);
-  Font.setStyleHint(QFont::TypeWriter);
-  AWidget.setFont(Font);
+  AWidget.setFont(FixedWidthFont({AFamily}, 0));
 }
 
 }  // namespace korvel

@@ -3,7 +3,9 @@
 // and read back (tests do) without style sheets.
 
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -25,7 +27,13 @@ QColor FieldColour(const QWidget& AWidget);
 void SetBoldFont(QWidget& AWidget, int APointSize = 0);
 // Both: bold text of that colour.
 void SetBoldText(QWidget& AWidget, const QColor& AColour, int APointSize = 0);
-// AFamily when the machine has it, else the machine's fixed-pitch font (memos of log lines).
+// True when every character of AFont is as wide as any other, measured ("i" as wide as "W"): some
+// fixed-width fonts do not say so of themselves.
+bool IsFixedWidth(const QFont& AFont);
+// The first of AFamilies that the machine has and that is fixed-width, else the machine's own
+// fixed-width font; APixelSize > 0 sets its size.
+QFont FixedWidthFont(const QStringList& AFamilies, int APixelSize = 0);
+// The control's font becomes FixedWidthFont({AFamily}) (memos of log lines).
 void SetFixedPitchFont(QWidget& AWidget, const QString& AFamily);
 
 }  // namespace korvel

@@ -1,23 +1,23 @@
 #include "logging/logger.h"
 
-#include "config/config_manager.h"
-#include "platform/clock.h"
-#include "platform/shared_files.h"
-#include "platform/utf8_path.h"
+#include "platform/app_dir.h"
 
-#include <fmt/format.h>
-
-#include <cstdio>
-#include <filesystem>
+#include <string_view>
 
 namespace korvel {
 
-namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view KLineFormat = "[{time}] [{level}] {message}";
+constexpr std::int64_t KDefaultMaxFileSize = 5242880;
+
+}  // namespace
 
 TLogger::TLogger() : TLogger(GetAppDir() + "logs/sync.log") {}
 
-TLogger::TLogger(std::string ALogPath) : FLogPath(std::move(ALogPath)) {
-  CreateSharedFolders(Utf8FromPath(PathFromUtf8(FLogPath).parent_path()));  // failures show up as dropped lines
+TLogger::TLogger(std::string ALogPath) : FSink(std::move(ALogPath), KLineFormat) {
+  FSink.SetMaxFileSize(KDefaultMaxFileSize);
+  FSink.CreateFolder();
 }
 
 const char* TLogger::LevelToStr(TLogLevel ALevel) {
@@ -33,13 +33,12 @@ const char* TLogger::LevelToStr(TLogLevel ALevel) {
 
 void TLogger::Log(const std::string& AMessage, TLogLevel ALevel) noexcept {
   try {
-    const TDateTime Time = Now();
-    const std::string Line = fmt::format("[{}] [{}] {}", FormatDateTime(Time), LevelToStr(ALevel), AMessage);
+    const TLogLine Line = FSink.MakeLine(AMessage, LevelToStr(ALevel));
     std::lock_guard Guard(FLock);
-    WriteLine(Line);
+    FSink.Write(Line);  // a line that cannot be written is lost; the next call tries again
     if (FOnLog) {
       try {
-        FOnLog(AMessage, ALevel, Time);
+        FOnLog(Line.Message, ALevel, Line.Time);
       } catch (...) {
         // A failing listener must not cost the caller anything.
       }
@@ -49,37 +48,21 @@ void TLogger::Log(const std::string& AMessage, TLogLevel ALevel) noexcept {
   }
 }
 
-void TLogger::WriteLine(const std::string& ALine) {
-  try {
-    std::error_code Ec;
-    const auto Size = fs::file_size(PathFromUtf8(FLogPath), Ec);
-    if (!Ec && std::int64_t(Size) > FMaxFileSize) fs::remove(PathFromUtf8(FLogPath), Ec);
-
-    // Open, append, close for every line, so other programs may read or remove the file in between.
-    const TFileHandle File = OpenSharedFileForAppend(FLogPath);
-    if (!File) return;
-    std::fwrite(ALine.data(), 1, ALine.size(), File.get());
-    std::fwrite("\r\n", 1, 2, File.get());
-  } catch (...) {
-    // The line is lost; the next call tries again.
-  }
-}
-
 std::string TLogger::LogPath() const {
   std::lock_guard Guard(FLock);
-  return FLogPath;
+  return FSink.Path();
 }
 void TLogger::SetLogPath(std::string APath) {
   std::lock_guard Guard(FLock);
-  FLogPath = std::move(APath);
+  FSink.SetPath(std::move(APath));
 }
 std::int64_t TLogger::MaxFileSize() const {
   std::lock_guard Guard(FLock);
-  return FMaxFileSize;
+  return FSink.MaxFileSize();
 }
 void TLogger::SetMaxFileSize(std::int64_t ASize) {
   std::lock_guard Guard(FLock);
-  FMaxFileSize = ASize;
+  FSink.SetMaxFileSize(ASize);
 }
 TLogEvent TLogger::OnLog() const {
   std::lock_guard Guard(FLock);

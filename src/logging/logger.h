@@ -1,6 +1,7 @@
 #pragma once
 // The program log: one dated line per message in logs/sync.log beside the executable.
 
+#include "logging/log_file_sink.h"
 #include "platform/date_time.h"
 
 #include <cstdint>
@@ -19,12 +20,15 @@ class TLogger {
  public:
   // Logs to GetAppDir() + "logs/sync.log".
   TLogger();
-  // Logs to ALogPath; the folder is created when missing.
+  // Logs to ALogPath; the folder is created when missing. A file past MaxFileSize (5 MiB) is started
+  // anew before the next line.
   explicit TLogger(std::string ALogPath);
   TLogger(const TLogger&) = delete;
   TLogger& operator=(const TLogger&) = delete;
 
-  // Writes one line and calls the listener; never throws.
+  // Writes one line and calls the listener; never throws. Control characters in AMessage are
+  // written out (see EscapeControlChars), in the file and for the listener, so no message can
+  // break its line.
   void Log(const std::string& AMessage, TLogLevel ALevel) noexcept;
   void Debug(const std::string& AMessage) noexcept { Log(AMessage, TLogLevel::llDebug); }
   void Info(const std::string& AMessage) noexcept { Log(AMessage, TLogLevel::llInfo); }
@@ -42,11 +46,8 @@ class TLogger {
   static const char* LevelToStr(TLogLevel ALevel);
 
  private:
-  void WriteLine(const std::string& ALine);
-
-  mutable std::recursive_mutex FLock;
-  std::string FLogPath;
-  std::int64_t FMaxFileSize = 5242880;
+  mutable std::recursive_mutex FLock;  // also held while the listener runs
+  TLogFileSink FSink;
   TLogEvent FOnLog;
 };
 

@@ -1,12 +1,12 @@
 #include "manager/frm_tcp_monitor.h"
 
 #include "gui/dialogs.h"
-#include "gui/painting_wait.h"
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
 #include "gui/window_placement.h"
-#include "manager/colours.h"
 #include "manager/monitor_replies.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_api_client.h"
 #include "manager/window_texts.h"
 #include "platform/clock.h"
@@ -14,7 +14,6 @@
 #include "ui_frm_tcp_monitor.h"
 
 #include <QHeaderView>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -34,16 +33,19 @@ constexpr std::array<int, KClientColumns> KWidths{100, 100, 120, 80, 80, 130, 13
 
 }  // namespace
 
-TfrmTcpMonitor::TfrmTcpMonitor(QWidget* AParent) : QWidget(AParent), FUi(std::make_unique<Ui::TfrmTcpMonitor>()) {
+TfrmTcpMonitor::TfrmTcpMonitor(QWidget* AParent)
+    : QWidget(AParent),
+      FUi(std::make_unique<Ui::TfrmTcpMonitor>()),
+      FRequestStop(std::make_shared<TRequestStop>()) {
   FUi->setupUi(this);
   setWindowFlag(Qt::Window);
   setAttribute(Qt::WA_QuitOnClose, false);  // the program ends with its main window
   resize(KClientWidth, KClientHeight);
   SetBackgroundColour(*this, Qt::white);
-  SetBoldText(*FUi->LabelTitle, KNavy, 12);
-  FUi->ShapeStatus->SetFill(KRed);
-  SetBoldText(*FUi->LabelStatus, KRed);
-  SetBoldText(*FUi->LabelClientCount, KNavy);
+  SetBoldText(*FUi->LabelTitle, KPalette::Navy, 12);
+  FUi->ShapeStatus->SetFill(KPalette::Red);
+  SetBoldText(*FUi->LabelStatus, KPalette::Red);
+  SetBoldText(*FUi->LabelClientCount, KPalette::Navy);
   SetFixedPitchFont(*FUi->MemoLog, QStringLiteral("Consolas"));
 
   FServerIP = KApiHost;
@@ -59,7 +61,11 @@ TfrmTcpMonitor::TfrmTcpMonitor(QWidget* AParent) : QWidget(AParent), FUi(std::ma
   connect(FUi->BtnClearLog, &QPushButton::clicked, this, &TfrmTcpMonitor::BtnClearLogClick);
 }
 
-TfrmTcpMonitor::~TfrmTcpMonitor() = default;
+TfrmTcpMonitor::~TfrmTcpMonitor() {
+  FTimerRefresh.stop();
+  FRequestStop->Raise();  // requests still waiting end now
+  FRequests.WaitForAll();
+}
 
 void TfrmTcpMonitor::SetupGrid() {
   QTableWidget& Grid = *FUi->GridClients;
@@ -90,94 +96,111 @@ void TfrmTcpMonitor::showEvent(QShowEvent* AEvent) {
     FCentred = true;
     CentreOnScreen(*this);
   }
-  RefreshBoth();
+  RefreshBoth(TRefreshCause::rcShown);
   FTimerRefresh.start();
 }
 
-void TfrmTcpMonitor::TimerRefreshTimer() { RefreshBoth(); }
+void TfrmTcpMonitor::TimerRefreshTimer() { RefreshBoth(TRefreshCause::rcTick); }
 
-void TfrmTcpMonitor::RefreshBoth() {
-  // A tick that comes while the last one still waits for the server is left out.
-  if (FRefreshing) return;
-  const QScopedValueRollback Refreshing(FRefreshing, true);
-  RefreshStatus();
-  RefreshClients();
-}
+void TfrmTcpMonitor::BtnRefreshClick() { RefreshBoth(TRefreshCause::rcButton); }
 
-void TfrmTcpMonitor::BtnRefreshClick() {
-  RefreshBoth();
-  AddLog(QStringLiteral("Yenilendi"));
+void TfrmTcpMonitor::RefreshBoth(TRefreshCause ACause) {
+  if (FRefreshing) {
+    if (ACause != TRefreshCause::rcTick) {
+      FRefreshAgain = true;
+      FLogAgain = FLogAgain || ACause == TRefreshCause::rcButton;
+    }
+    return;
+  }
+  FRefreshing = true;
+  const TServerApiClient Client(FServerIP, FHttpPort, KMonitorTimeouts, FRequestStop);
+  auto Clients = std::make_shared<TClientsReading>();
+  FRequests.Run(
+      [this, Client, Clients] {
+        const TStatusChange Status = ReadStatusReply(Client.Get(KStatusPath));
+        // Shown at once, while "/clients" is still asked.
+        QMetaObject::invokeMethod(this, [this, Status] { ShowStatus(Status); }, Qt::QueuedConnection);
+        *Clients = ReadClientsReply(Client.Get(KClientsPath));
+      },
+      [this, Clients, Log = ACause == TRefreshCause::rcButton] {
+        ShowClients(*Clients);
+        if (Log) AddLog(QStringLiteral("Yenilendi"));
+        FRefreshing = false;
+        if (std::exchange(FRefreshAgain, false))
+          RefreshBoth(std::exchange(FLogAgain, false) ? TRefreshCause::rcButton : TRefreshCause::rcShown);
+      });
 }
 
 void TfrmTcpMonitor::AddLog(const QString& AMessage) {
-  FUi->MemoLog->appendPlainText(QStringLiteral("[%1] %2").arg(QString::fromStdString(FormatTime(Now())), AMessage));
+  FUi->MemoLog->appendPlainText(
+      QStringLiteral("[%1] %2").arg(QString::fromStdString(FormatTime(Now())), PlainAscii(AMessage)));
   QScrollBar* Bar = FUi->MemoLog->verticalScrollBar();
   Bar->setValue(Bar->maximum());
 }
 
-void TfrmTcpMonitor::RefreshStatus() {
-  const TServerApiClient Client(FServerIP, FHttpPort, KMonitorTimeouts);
-  const TApiReply Reply = RunWhilePainting([&Client] { return Client.Get(KStatusPath); });
-  switch (ReadStatusReply(Reply)) {
+void TfrmTcpMonitor::ShowStatus(TStatusChange AChange) {
+  switch (AChange) {
     case TStatusChange::scNone: return;
     case TStatusChange::scRunning:
-      FUi->ShapeStatus->SetFill(KLime);
-      FUi->LabelStatus->setText(QStringLiteral("TCP Server: AKTIF"));
-      SetTextColour(*FUi->LabelStatus, KGreen);
+      korvel::ShowStatus(*FUi->ShapeStatus, *FUi->LabelStatus, QStringLiteral("TCP Server: AKTIF"), true);
       return;
     case TStatusChange::scStopped:
-      FUi->ShapeStatus->SetFill(KRed);
-      FUi->LabelStatus->setText(QStringLiteral("TCP Server: KAPALI"));
-      SetTextColour(*FUi->LabelStatus, KRed);
+      korvel::ShowStatus(*FUi->ShapeStatus, *FUi->LabelStatus, QStringLiteral("TCP Server: KAPALI"), false);
       return;
     case TStatusChange::scError:
-      FUi->ShapeStatus->SetFill(KRed);
-      FUi->LabelStatus->setText(QStringLiteral("Baglanti Hatasi"));
-      SetTextColour(*FUi->LabelStatus, KRed);
+      korvel::ShowStatus(*FUi->ShapeStatus, *FUi->LabelStatus, QStringLiteral("Baglanti Hatasi"), false);
       return;
   }
 }
 
-void TfrmTcpMonitor::RefreshClients() {
-  const TServerApiClient Client(FServerIP, FHttpPort, KMonitorTimeouts);
-  const TApiReply Reply = RunWhilePainting([&Client] { return Client.Get(KClientsPath); });
-  const TClientsReading Reading = ReadClientsReply(Reply);
+void TfrmTcpMonitor::ShowClients(const TClientsReading& AReading) {
   QTableWidget& Grid = *FUi->GridClients;
-  switch (Reading.Change) {
+  switch (AReading.Change) {
     case TClientsChange::ccNone: return;
     case TClientsChange::ccCountOnly: FUi->LabelClientCount->setText(QStringLiteral("Bagli Client: 0")); return;
     case TClientsChange::ccError: break;
-    case TClientsChange::ccList:
-      FUi->LabelClientCount->setText(QStringLiteral("Bagli Client: %1").arg(Reading.Count));
-      Grid.setRowCount(std::max(1, int(Reading.Count)));
+    case TClientsChange::ccList: {
+      QString Count = QStringLiteral("Bagli Client: %1").arg(AReading.Count);
+      if (AReading.RowsCut) Count += QStringLiteral(" (ilk %1 gosteriliyor)").arg(KMaxClientRows);
+      FUi->LabelClientCount->setText(Count);
+      Grid.setRowCount(std::max(1, int(std::min(AReading.Count, KMaxClientRows))));
       Grid.clearContents();
-      for (std::size_t Row = 0; Row < Reading.Rows.size(); ++Row)
+      for (std::size_t Row = 0; Row < AReading.Rows.size(); ++Row)
         for (std::size_t Column = 0; Column < KClientColumns; ++Column)
           Grid.model()->setData(Grid.model()->index(int(Row), int(Column)),
-                                QString::fromStdString(Reading.Rows[Row][Column]));
+                                QString::fromStdString(AReading.Rows[Row][Column]));
       break;
+    }
   }
-  if (!Reading.Error.empty())
-    FUi->LabelClientCount->setText(QStringLiteral("Hata: ") + QString::fromStdString(Reading.Error));
+  if (!AReading.Error.empty())
+    FUi->LabelClientCount->setText(PlainAscii(QStringLiteral("Hata: ") + QString::fromStdString(AReading.Error)));
 }
 
 void TfrmTcpMonitor::BtnBroadcastClick() {
+  if (FBroadcasting) return;  // one at a time
   const QString Message = FUi->EditBroadcastMsg->text();
   if (Message.isEmpty()) {
     TMessageBox::Warning(this, KBoxTitle, QStringLiteral("Mesaj girin!"));
     return;
   }
-  const std::string Body = BroadcastBody(Message.toStdString());
-  const TServerApiClient Client(FServerIP, FHttpPort, KBroadcastTimeouts);
-  const TApiReply Reply = RunWhilePainting([&Client, &Body] { return Client.PostJson(KBroadcastPath, Body); });
-  if (Reply.Ok()) {
-    AddLog(QStringLiteral("Broadcast gonderildi: ") + Message);
-    FUi->EditBroadcastMsg->clear();
-  } else if (Reply.Answered) {
-    AddLog(QStringLiteral("Broadcast hatasi: ") + QString::fromStdString(Reply.StatusText));
-  } else {
-    AddLog(QStringLiteral("Hata: ") + QString::fromStdString(Reply.Error));
-  }
+  FBroadcasting = true;
+  FUi->BtnBroadcast->setEnabled(false);
+  const TServerApiClient Client(FServerIP, FHttpPort, KBroadcastTimeouts, FRequestStop);
+  auto Reply = std::make_shared<TApiReply>();
+  FRequests.Run([Client, Reply, Body = BroadcastBody(Message.toStdString())] {
+    *Reply = Client.PostJson(KBroadcastPath, Body);
+  }, [this, Reply, Message] {
+    FBroadcasting = false;
+    FUi->BtnBroadcast->setEnabled(true);
+    if (Reply->Ok()) {
+      AddLog(QStringLiteral("Broadcast gonderildi: ") + Message);
+      FUi->EditBroadcastMsg->clear();
+    } else if (Reply->Answered) {
+      AddLog(QStringLiteral("Broadcast hatasi: ") + QString::fromStdString(Reply->StatusText));
+    } else {
+      AddLog(QStringLiteral("Hata: ") + QString::fromStdString(Reply->Error));
+    }
+  });
 }
 
 void TfrmTcpMonitor::BtnClearLogClick() { FUi->MemoLog->clear(); }

@@ -2,6 +2,8 @@
 
 #include "platform/read_only_file.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -12,53 +14,31 @@ namespace korvel::manager {
 namespace {
 
 constexpr std::size_t KChunkBytes = 256 * 1024;
-// Bytes before the counted offset compared on every tick: a file rewritten in place with other
+// Bytes before the read position compared on every tick: a file rewritten in place with other
 // text (not only a shorter one) is counted again from its start.
 constexpr std::size_t KCheckBytes = 64;
 constexpr std::string_view KByteOrderMark = "\xEF\xBB\xBF";
 
-// A line's text as shown: without its line break (LF, or CR LF) and, for the file's first line,
-// without a byte-order mark.
-void FinishLine(std::string& ALine, bool AFirstOfFile) {
-  if (!ALine.empty() && ALine.back() == '\r') ALine.pop_back();
-  if (AFirstOfFile && ALine.starts_with(KByteOrderMark)) ALine.erase(0, KByteOrderMark.size());
+// The start of a line kept while it is read: its shown part, and one byte more to know it was longer.
+void KeepLineStart(std::string& APartial, const char* AFrom, const char* ATo) {
+  const std::size_t Room = TLogFollower::KMaxLineBytes + 1 - std::min(APartial.size(), TLogFollower::KMaxLineBytes + 1);
+  APartial.append(AFrom, std::min(Room, std::size_t(ATo - AFrom)));
 }
 
-// Counts the complete lines in [AFrom, AEnd) of AFile on from ALines; the text of every line whose
-// index is ACollectFrom or more goes to AOut. Returns the offset just past the last line break.
-std::uint64_t CountLines(const TReadOnlyFile& AFile, std::uint64_t AFrom, std::uint64_t AEnd,
-                         std::int64_t& ALines, std::int64_t ACollectFrom, std::vector<std::string>& AOut) {
-  std::vector<char> Buffer(KChunkBytes);
-  std::string Line;  // the collected start of the line in progress
-  std::uint64_t Position = AFrom;
-  std::uint64_t LineStart = AFrom;
-  while (Position < AEnd) {
-    const std::size_t Got =
-        AFile.ReadAt(Position, Buffer.data(), std::size_t(std::min<std::uint64_t>(KChunkBytes, AEnd - Position)));
-    if (Got == 0) break;  // shrank while being read: the rest waits for the next look
-    const char* const Begin = Buffer.data();
-    const char* const End = Begin + Got;
-    const char* Cursor = Begin;
-    while (Cursor < End) {
-      const bool Wanted = ALines >= ACollectFrom;
-      const auto* Break = static_cast<const char*>(std::memchr(Cursor, '\n', std::size_t(End - Cursor)));
-      if (Break == nullptr) {
-        if (Wanted) Line.append(Cursor, End);
-        break;
-      }
-      if (Wanted) {
-        Line.append(Cursor, Break);
-        FinishLine(Line, LineStart == 0);
-        AOut.push_back(std::move(Line));
-        Line.clear();
-      }
-      ++ALines;
-      Cursor = Break + 1;
-      LineStart = Position + std::uint64_t(Cursor - Begin);
-    }
-    Position += Got;
+// A line's text as shown, from its kept start (ALine) and its whole length without the break:
+// without its line break (LF, or CR LF) and, for the file's first line, without a byte-order
+// mark; a line longer than KMaxLineBytes keeps its start, cut where no character is split, and
+// says how long it was.
+std::string ShownLine(std::string ALine, std::uint64_t ALength, bool AFirstOfFile) {
+  if (AFirstOfFile && ALine.starts_with(KByteOrderMark)) ALine.erase(0, KByteOrderMark.size());
+  if (ALength <= TLogFollower::KMaxLineBytes) {
+    if (!ALine.empty() && ALine.back() == '\r') ALine.pop_back();
+    return ALine;
   }
-  return LineStart;
+  std::size_t Keep = std::min(ALine.size(), TLogFollower::KMaxLineBytes);
+  while (Keep > 0 && (static_cast<unsigned char>(ALine[Keep]) & 0xC0) == 0x80) --Keep;  // a continuation byte
+  ALine.resize(Keep);
+  return ALine + fmt::format(" ... [kesildi: satir {} bayt]", ALength);
 }
 
 std::string ReadRange(const TReadOnlyFile& AFile, std::uint64_t AFrom, std::uint64_t ATo) {
@@ -67,37 +47,28 @@ std::string ReadRange(const TReadOnlyFile& AFile, std::uint64_t AFrom, std::uint
   return Text;
 }
 
-// The last ACount complete lines of the text before AEnd (which is just past a line break).
+// The last ACount complete lines of the text before AEnd (which is just past a line break). Only
+// the line breaks are looked for going back; of each line at most its shown part is read.
 std::vector<std::string> LastLines(const TReadOnlyFile& AFile, std::uint64_t AEnd, std::size_t ACount) {
   if (ACount == 0 || AEnd == 0) return {};
-  // Read backwards until ACount + 1 line breaks are in hand (the last one ends the last line).
-  std::vector<std::string> Blocks;  // last block first
-  std::uint64_t Start = AEnd;
-  std::size_t Breaks = 0;
-  while (Start > 0 && Breaks <= ACount) {
-    const std::uint64_t From = Start - std::min<std::uint64_t>(KChunkBytes, Start);
-    Blocks.push_back(ReadRange(AFile, From, Start));
-    Breaks += std::size_t(std::count(Blocks.back().begin(), Blocks.back().end(), '\n'));
-    Start = From;
+  // Where the lines start: after each of the last ACount + 1 line breaks (the last ends the last line).
+  std::vector<std::uint64_t> Starts{AEnd};
+  std::vector<char> Buffer(KChunkBytes);
+  std::uint64_t Before = AEnd - 1;  // the last line's own break is not a start
+  while (Before > 0 && Starts.size() <= ACount) {
+    const std::uint64_t From = Before - std::min<std::uint64_t>(KChunkBytes, Before);
+    const std::size_t Got = AFile.ReadAt(From, Buffer.data(), std::size_t(Before - From));
+    for (std::size_t I = Got; I-- > 0 && Starts.size() <= ACount;)
+      if (Buffer[I] == '\n') Starts.push_back(From + I + 1);
+    Before = From;
   }
-  std::string Text;
-  for (auto Block = Blocks.rbegin(); Block != Blocks.rend(); ++Block) Text += *Block;
-  // Where the wanted lines begin: after the (ACount + 1)-th line break from the end, if any.
-  std::size_t Begin = 0;
-  std::size_t Seen = 0;
-  for (std::size_t I = Text.size(); I-- > 0;) {
-    if (Text[I] == '\n' && ++Seen == ACount + 1) {
-      Begin = I + 1;
-      break;
-    }
-  }
+  if (Starts.size() <= ACount) Starts.push_back(0);  // the file's first line
   std::vector<std::string> Lines;
-  for (std::size_t LineStart = Begin; LineStart < Text.size();) {
-    const std::size_t Break = Text.find('\n', LineStart);
-    std::string Line = Text.substr(LineStart, Break - LineStart);
-    FinishLine(Line, Start + LineStart == 0);
-    Lines.push_back(std::move(Line));
-    LineStart = Break + 1;
+  for (std::size_t I = Starts.size() - 1; I > 0; --I) {
+    const std::uint64_t Start = Starts[I];
+    const std::uint64_t Length = Starts[I - 1] - 1 - Start;
+    Lines.push_back(ShownLine(ReadRange(AFile, Start, Start + std::min<std::uint64_t>(Length, TLogFollower::KMaxLineBytes + 1)),
+                              Length, Start == 0));
   }
   return Lines;
 }
@@ -127,7 +98,7 @@ std::vector<std::string> TLogFollower::Poll() {
     const std::uint64_t Size = File.Size();
     TScan Scan = StillCounted(File, Size) ? FScan : Rescan(File);
     std::vector<std::string> Lines;
-    CountOn(File, Scan, Size, FLastLogLine, Lines);
+    CountOn(File, Scan, std::min<std::uint64_t>(Size, Scan.Position + KStepBytes), FLastLogLine, Lines);
     FScan = std::move(Scan);
     if (FScan.Lines <= FLastLogLine) return {};
     FLastLogLine = FScan.Lines;
@@ -150,17 +121,35 @@ TLogFollower::TScan TLogFollower::Rescan(const TReadOnlyFile& AFile) {
 }
 
 bool TLogFollower::StillCounted(const TReadOnlyFile& AFile, std::uint64_t ASize) const {
-  if (!FScan.Valid || AFile.Identity() != FScan.Identity || ASize < FScan.Offset) return false;
-  return ReadRange(AFile, FScan.Offset - FScan.Check.size(), FScan.Offset) == FScan.Check;
+  if (!FScan.Valid || AFile.Identity() != FScan.Identity || ASize < FScan.Position) return false;
+  return ReadRange(AFile, FScan.Position - FScan.Check.size(), FScan.Position) == FScan.Check;
 }
 
 void TLogFollower::CountOn(const TReadOnlyFile& AFile, TScan& AScan, std::uint64_t AEnd,
                            std::int64_t ACollectFrom, std::vector<std::string>& AOut) {
-  if (AEnd <= AScan.Offset) return;
-  const std::uint64_t Offset = CountLines(AFile, AScan.Offset, AEnd, AScan.Lines, ACollectFrom, AOut);
-  if (Offset == AScan.Offset) return;
-  AScan.Offset = Offset;
-  AScan.Check = ReadRange(AFile, Offset - std::min<std::uint64_t>(KCheckBytes, Offset), Offset);
+  if (AEnd <= AScan.Position) return;
+  std::vector<char> Buffer(std::size_t(std::min<std::uint64_t>(KChunkBytes, AEnd - AScan.Position)));
+  while (AScan.Position < AEnd) {
+    const std::size_t Got = AFile.ReadAt(
+        AScan.Position, Buffer.data(), std::size_t(std::min<std::uint64_t>(Buffer.size(), AEnd - AScan.Position)));
+    if (Got == 0) break;  // shrank while being read: the rest waits for the next look
+    const char* const Begin = Buffer.data();
+    const char* const End = Begin + Got;
+    for (const char* Cursor = Begin; Cursor < End;) {
+      const auto* Break = static_cast<const char*>(std::memchr(Cursor, '\n', std::size_t(End - Cursor)));
+      KeepLineStart(AScan.Partial, Cursor, Break ? Break : End);
+      if (Break == nullptr) break;
+      const std::uint64_t BreakAt = AScan.Position + std::uint64_t(Break - Begin);
+      if (AScan.Lines >= ACollectFrom)
+        AOut.push_back(ShownLine(std::move(AScan.Partial), BreakAt - AScan.Offset, AScan.Offset == 0));
+      AScan.Partial.clear();
+      ++AScan.Lines;
+      AScan.Offset = BreakAt + 1;
+      Cursor = Break + 1;
+    }
+    AScan.Position += Got;
+  }
+  AScan.Check = ReadRange(AFile, AScan.Position - std::min<std::uint64_t>(KCheckBytes, AScan.Position), AScan.Position);
 }
 
 }  // namespace korvel::manager

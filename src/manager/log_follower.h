@@ -7,12 +7,16 @@
 // that, and then only the lines past that number. A line counts once its line break is in the
 // file; a line still being written waits for a later tick.
 //
-// A tick reads only what was appended since the last one: the follower remembers the byte offset
-// and line count it reached, and counts the file again from its start only when the file shrank,
-// was replaced, or its text before that offset changed.
+// A tick reads only what was appended since the last one, and at most KStepBytes of it (the rest
+// follows on later ticks): the follower remembers how far it read, the line count and the start of
+// the line in progress, and counts the file again from its start only when the file shrank, was
+// replaced, or its text before that point changed. A line is shown with at most KMaxLineBytes of
+// its text and says so when it was longer. Only a regular file is read; anything else at the log's
+// place (a folder, a pipe) counts as no log, and opening it never waits.
 
 #include "platform/read_only_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,34 +25,39 @@ namespace korvel::manager {
 
 class TLogFollower {
  public:
+  static constexpr std::size_t KStepBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t KMaxLineBytes = 16 * 1024;
+
   explicit TLogFollower(std::string APath);
 
   // At most the last AMaxLines lines of the file; LastLogLine becomes the file's line count.
   // A missing or unreadable file gives nothing and changes nothing.
   std::vector<std::string> LoadTail(std::size_t AMaxLines);
   // The lines past LastLogLine, in file order, once the file has more lines than that; LastLogLine
-  // then becomes the file's line count. A missing or unreadable file gives nothing.
+  // then becomes the count of lines read so far. A missing or unreadable file gives nothing.
   std::vector<std::string> Poll();
-  // Starts over: LastLogLine becomes 0, so the next Poll gives the whole file again.
+  // Starts over: LastLogLine becomes 0, so the next ticks give the whole file again.
   void Restart();
 
   std::int64_t LastLogLine() const { return FLastLogLine; }
   const std::string& Path() const { return FPath; }
 
  private:
-  // How far the file has been counted.
+  // How far the file has been read and counted.
   struct TScan {
     bool Valid = false;
     TFileIdentity Identity;
-    std::uint64_t Offset = 0;  // just past the last line break counted
-    std::int64_t Lines = 0;    // complete lines before Offset
-    std::string Check;         // the bytes just before Offset, to notice a rewritten file
+    std::uint64_t Offset = 0;    // just past the last line break counted
+    std::uint64_t Position = 0;  // how far the file was read: Offset plus the line in progress
+    std::int64_t Lines = 0;      // complete lines before Offset
+    std::string Partial;         // the start of the line in progress, at most KMaxLineBytes
+    std::string Check;           // the bytes just before Position, to notice a rewritten file
   };
 
   static TScan Rescan(const TReadOnlyFile& AFile);
-  // True when AFile is the file counted so far, not shorter, with the same text before the offset.
+  // True when AFile is the file read so far, not shorter, with the same text before Position.
   bool StillCounted(const TReadOnlyFile& AFile, std::uint64_t ASize) const;
-  // Counts AFile on from AScan up to AEnd; lines from index ACollectFrom on go to AOut.
+  // Reads AFile on from AScan up to AEnd; lines from index ACollectFrom on go to AOut.
   static void CountOn(const TReadOnlyFile& AFile, TScan& AScan, std::uint64_t AEnd, std::int64_t ACollectFrom,
                       std::vector<std::string>& AOut);
 

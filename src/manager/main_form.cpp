@@ -1,13 +1,19 @@
 #include "manager/main_form.h"
 
 #include "config/config_manager.h"
+#include "gui/db_connection_panel.h"
 #include "gui/dialogs.h"
+#include "gui/palette.h"
+#include "gui/service_group.h"
 #include "gui/status_indicator.h"
+#include "gui/tab_order.h"
 #include "gui/widget_colours.h"
 #include "gui/window_placement.h"
-#include "manager/colours.h"
+#include "korvel_version.h"
 #include "manager/frm_tcp_monitor.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_contract.h"
+#include "manager/service_state_view.h"
 #include "manager/settings_binding.h"
 #include "manager/window_texts.h"
 #include "platform/clock.h"
@@ -26,12 +32,12 @@ constexpr int KClientHeight = 720;
 constexpr std::chrono::milliseconds KStatusInterval{3000};
 constexpr std::chrono::milliseconds KLogInterval{1000};
 
-const QColor KWindowColour(0xF0, 0xF0, 0xF0);
-const QColor KHeaderColour(0x47, 0x9A, 0x80);
-const QColor KLocalPanelColour(0xF2, 0xF2, 0xF2);
-const QColor KMerkezPanelColour(0xF6, 0xF8, 0xEA);
-const QColor KMemoText(0x44, 0x44, 0x44);
-const QColor KMemoBack(0xFA, 0xFA, 0xFA);
+// The fields take the width left over, up to the port's and the user's; the test button starts
+// the row of its outcome; a screen reader names each control with its database.
+constexpr TDbPanelLayout KDbPanelLayout{.StretchFields = true,
+                                       .PortWidth = 70,
+                                       .UserWidth = 110,
+                                       .Naming = TDbPanelNaming::pnNamed};
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 std::string S(const QString& AText) { return AText.toStdString(); }
@@ -43,53 +49,70 @@ TMainForm::TMainForm(TConfigManager& AConfigManager, TServiceControl& AServiceCo
     : QWidget(AParent),
       FUi(std::make_unique<Ui::TMainForm>()),
       FConfigManager(AConfigManager),
-      FServiceControl(AServiceControl),
       FServerFolder(std::move(AServerFolder)),
-      FLogFollower(ServerLogPath(FServerFolder)) {
+      FLogFollower(ServerLogPath(FServerFolder)),
+      FService(AServiceControl, FServerFolder, *this),
+      FServiceState(*this, AServiceControl,
+                    [this](TServiceRunState AState) { ShowServiceState(ServiceStateCode(AState)); }),
+      FChecks(*this) {
   FUi->setupUi(this);
   SetupControls();
   ConnectHandlers();
   // Window creation, in this order.
   FConfigChanged = false;
-  LoadSettings();
+  const bool SettingsRead = LoadSettings();
   SettingsToControls();
   UpdateServiceStatus();
   LoadLogTail();
   FTimerStatus.start();
   FTimerLog.start();
   AddLog(QStringLiteral("KorvelServer Manager baslatildi"));
+  // Said before anything can write the file, as the last line in view: "Kaydet" would replace
+  // the server's file with what the window shows.
+  if (!SettingsRead)
+    AddLog(QStringLiteral("Ayar dosyasi okunamadi, varsayilan ayarlar gosteriliyor (Kaydet dosyanin yerine yazar): ") +
+           Q(FConfigManager.ConfigPath()));
 }
 
 TMainForm::~TMainForm() {
   FTimerStatus.stop();
   FTimerLog.stop();
+  FChecks.EndRequests();
 }
 
 void TMainForm::SetupControls() {
+  FUi->GroupService->Setup({});
+  FUi->GroupService->Indicator().setAccessibleName(QStringLiteral("Servis durum gostergesi"));
+  // The service buttons come right after "Kaydet".
+  ChainTabOrder(QList<QWidget*>{FUi->BtnSave} + FUi->GroupService->TabOrder() +
+                QList<QWidget*>{FUi->CheckServerAktif});
+  FUi->PanelLocalDB->Setup(TDbSide::dsLocal, QStringLiteral("Local DB (Sube)"), KDbPanelLayout);
+  FUi->PanelMerkezDB->Setup(TDbSide::dsMerkez, QStringLiteral("Merkez DB (Sync)"), KDbPanelLayout);
+  // The databases come after the server group, before the sync group.
+  ChainTabOrder(QList<QWidget*>{FUi->BtnServerTest} + FUi->PanelLocalDB->TabOrder() + FUi->PanelMerkezDB->TabOrder() +
+                QList<QWidget*>{FUi->CheckSyncAktif});
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(KClientWidth, KClientHeight);
 
-  SetBackgroundColour(*this, KWindowColour);
-  SetBackgroundColour(*FUi->PanelHeader, KHeaderColour);
+  SetBackgroundColour(*this, KPalette::Window);
+  SetBackgroundColour(*FUi->PanelHeader, KPalette::Header);
+  FUi->LabelVersion->setText(QStringLiteral("v") + QLatin1String(KKorvelVersion));
   for (QLabel* Label : {FUi->LabelTitle, FUi->LabelVersion, FUi->LabelStatus}) SetTextColour(*Label, Qt::white);
   SetBoldFont(*FUi->LabelTitle, 16);
-  SetBackgroundColour(*FUi->PanelLocalDB, KLocalPanelColour);
-  SetBackgroundColour(*FUi->PanelMerkezDB, KMerkezPanelColour);
-  SetBoldFont(*FUi->LabelLocalTitle);
-  SetBoldFont(*FUi->LabelMerkezTitle);
-  for (QLabel* Label : {FUi->LabelServiceStatus, FUi->LabelServerStatus, FUi->LabelServerInfo, FUi->LabelLocalStatus,
-                        FUi->LabelMerkezStatus, FUi->LabelLastBackup})
-    SetTextColour(*Label, KGray);
+  SetBoldFont(FUi->PanelLocalDB->Title());
+  SetBoldFont(FUi->PanelMerkezDB->Title());
+  for (QLabel* Label : {FUi->LabelServerStatus, FUi->LabelServerInfo, FUi->LabelLastBackup})
+    SetTextColour(*Label, KPalette::Gray);
   QFont Small = FUi->LabelServerInfo->font();
   Small.setPointSizeF(Small.pointSizeF() * 0.85);
   FUi->LabelServerInfo->setFont(Small);
-  SetBoldText(*FUi->BtnTcpMonitor, KGreen);
-  SetBoldText(*FUi->BtnTestAPI, KNavy);
+  SetBoldText(*FUi->BtnTcpMonitor, KPalette::Green);
+  SetBoldText(*FUi->BtnTestAPI, KPalette::Navy);
 
   SetFixedPitchFont(*FUi->MemoLog, QStringLiteral("Consolas"));
-  SetTextColour(*FUi->MemoLog, KMemoText);
-  SetFieldColour(*FUi->MemoLog, KMemoBack);
+  SetTextColour(*FUi->MemoLog, KPalette::LogText);
+  SetFieldColour(*FUi->MemoLog, KPalette::LogField);
 
   FTimerStatus.setObjectName(QStringLiteral("TimerStatus"));
   FTimerStatus.setInterval(KStatusInterval);
@@ -100,19 +123,19 @@ void TMainForm::SetupControls() {
 void TMainForm::ConnectHandlers() {
   connect(FUi->BtnSave, &QPushButton::clicked, this, &TMainForm::BtnSaveClick);
   connect(FUi->BtnBackupGozat, &QPushButton::clicked, this, &TMainForm::BtnBackupGozatClick);
-  connect(FUi->BtnServiceInstall, &QPushButton::clicked, this, &TMainForm::BtnServiceInstallClick);
-  connect(FUi->BtnServiceUninstall, &QPushButton::clicked, this, &TMainForm::BtnServiceUninstallClick);
-  connect(FUi->BtnServiceStart, &QPushButton::clicked, this, &TMainForm::BtnServiceStartClick);
-  connect(FUi->BtnServiceStop, &QPushButton::clicked, this, &TMainForm::BtnServiceStopClick);
-  connect(FUi->BtnServiceRefresh, &QPushButton::clicked, this, &TMainForm::UpdateServiceStatus);
-  connect(FUi->BtnLocalTest, &QPushButton::clicked, this, &TMainForm::BtnLocalTestClick);
-  connect(FUi->BtnMerkezTest, &QPushButton::clicked, this, &TMainForm::BtnMerkezTestClick);
-  connect(FUi->BtnServerTest, &QPushButton::clicked, this, &TMainForm::TestApi);
-  connect(FUi->BtnTestAPI, &QPushButton::clicked, this, &TMainForm::TestApi);
+  TServiceGroup& Service = *FUi->GroupService;
+  connect(&Service.InstallButton(), &QPushButton::clicked, this, &TMainForm::BtnServiceInstallClick);
+  connect(&Service.UninstallButton(), &QPushButton::clicked, this, &TMainForm::BtnServiceUninstallClick);
+  connect(&Service.StartButton(), &QPushButton::clicked, this, &TMainForm::BtnServiceStartClick);
+  connect(&Service.StopButton(), &QPushButton::clicked, this, &TMainForm::BtnServiceStopClick);
+  connect(&Service.RefreshButton(), &QPushButton::clicked, this, &TMainForm::UpdateServiceStatus);
+  connect(&FUi->PanelLocalDB->TestButton(), &QPushButton::clicked, this, &TMainForm::BtnLocalTestClick);
+  connect(&FUi->PanelMerkezDB->TestButton(), &QPushButton::clicked, this, &TMainForm::BtnMerkezTestClick);
+  connect(FUi->BtnServerTest, &QPushButton::clicked, this, &TMainForm::BtnServerTestClick);
+  connect(FUi->BtnTestAPI, &QPushButton::clicked, this, &TMainForm::BtnServerTestClick);  // the same test
   for (const TManualAction& Action : KManualActions) {
     auto* Button = findChild<QPushButton*>(QLatin1String(Action.Button));
-    connect(Button, &QPushButton::clicked, this,
-            [this, &Action] { ShowManualNotice(QLatin1String(Action.Notice), QLatin1String(Action.LogLine)); });
+    connect(Button, &QPushButton::clicked, this, [this, &Action] { FChecks.ShowManualNotice(Action); });
   }
   connect(FUi->BtnTcpMonitor, &QPushButton::clicked, this, &TMainForm::BtnTcpMonitorClick);
   connect(FUi->BtnLogClear, &QPushButton::clicked, this, &TMainForm::BtnLogClearClick);
@@ -129,7 +152,7 @@ void TMainForm::showEvent(QShowEvent* AEvent) {
 }
 
 void TMainForm::AddLog(const QString& AMessage) {
-  FUi->MemoLog->appendPlainText(Q(FormatTime(Now())) + QStringLiteral(" | ") + AMessage);
+  FUi->MemoLog->appendPlainText(Q(FormatTime(Now())) + QStringLiteral(" | ") + PlainAscii(AMessage));
   ScrollLogToEnd();
 }
 
@@ -138,25 +161,18 @@ void TMainForm::ScrollLogToEnd() {
   Bar->setValue(Bar->maximum());
 }
 
-void TMainForm::LoadSettings() {
-  FConfigManager.LoadConfig();
+bool TMainForm::LoadSettings() {
+  const bool Read = FConfigManager.LoadConfig();
   FConfigManager.LoadState();
+  return Read;
 }
 
 void TMainForm::SettingsToControls() {
   const TAppConfig Config = FConfigManager.Config();
   const TSyncState State = FConfigManager.State();
   Ui::TMainForm& U = *FUi;
-  U.EditLocalHost->setText(Q(Config.Local.Host));
-  U.EditLocalPort->setText(QString::number(Config.Local.Port));
-  U.EditLocalDatabase->setText(Q(Config.Local.Database));
-  U.EditLocalUser->setText(Q(Config.Local.User));
-  U.EditLocalPassword->setText(Q(Config.Local.Password));
-  U.EditMerkezHost->setText(Q(Config.Merkez.Host));
-  U.EditMerkezPort->setText(QString::number(Config.Merkez.Port));
-  U.EditMerkezDatabase->setText(Q(Config.Merkez.Database));
-  U.EditMerkezUser->setText(Q(Config.Merkez.User));
-  U.EditMerkezPassword->setText(Q(Config.Merkez.Password));
+  U.PanelLocalDB->Show(Config.Local);
+  U.PanelMerkezDB->Show(Config.Merkez);
   U.CheckSyncAktif->setChecked(Config.Sync.Aktif);
   U.EditPeriyot->setText(QString::number(Config.Sync.Periyot));
   U.ComboPeriyotBirim->setCurrentIndex(BirimToIndex(Config.Sync.Birim));
@@ -175,16 +191,8 @@ void TMainForm::SettingsToControls() {
 void TMainForm::ControlsToSettings() {
   TAppConfig Config = FConfigManager.Config();  // fields without a control keep their values
   const Ui::TMainForm& U = *FUi;
-  Config.Local.Host = S(U.EditLocalHost->text());
-  Config.Local.Port = IntegerOrDefault(S(U.EditLocalPort->text()), KDefaultLocalPort);
-  Config.Local.Database = S(U.EditLocalDatabase->text());
-  Config.Local.User = S(U.EditLocalUser->text());
-  Config.Local.Password = S(U.EditLocalPassword->text());
-  Config.Merkez.Host = S(U.EditMerkezHost->text());
-  Config.Merkez.Port = IntegerOrDefault(S(U.EditMerkezPort->text()), KDefaultMerkezPort);
-  Config.Merkez.Database = S(U.EditMerkezDatabase->text());
-  Config.Merkez.User = S(U.EditMerkezUser->text());
-  Config.Merkez.Password = S(U.EditMerkezPassword->text());
+  Config.Local = U.PanelLocalDB->Read();
+  Config.Merkez = U.PanelMerkezDB->Read();
   Config.Sync.Aktif = U.CheckSyncAktif->isChecked();
   Config.Sync.Periyot = IntegerOrDefault(S(U.EditPeriyot->text()), KDefaultPeriyot);
   Config.Sync.Birim = IndexToBirim(U.ComboPeriyotBirim->currentIndex());
@@ -205,9 +213,7 @@ void TMainForm::SaveSettings() {
   FConfigManager.SaveConfig();
   FConfigChanged = false;
   AddLog(QStringLiteral("Ayarlar kaydedildi"));
-  TMessageBox::Information(
-      this, KBoxTitle,
-      QStringLiteral("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
+  ShowNotice(QStringLiteral("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
 }
 
 bool TMainForm::TrySaveSettings() {
@@ -215,7 +221,7 @@ bool TMainForm::TrySaveSettings() {
     SaveSettings();
     return true;
   } catch (const std::exception& E) {
-    TMessageBox::Error(this, KBoxTitle, QString::fromUtf8(E.what()));
+    ShowError(QString::fromUtf8(E.what()));
     return false;
   }
 }
@@ -246,10 +252,71 @@ void TMainForm::closeEvent(QCloseEvent* AEvent) {
   }
 }
 
-void TMainForm::SetStatus(TStatusIndicator& AIndicator, QLabel& ALabel, const QString& AText, bool AOk) {
-  AIndicator.SetFill(AOk ? KLime : KRed);
-  ALabel.setText(AText);
-  SetTextColour(ALabel, AOk ? KGreen : KRed);
+// Service
+
+void TMainForm::UpdateServiceStatus() { FServiceState.AskAndWait(); }
+
+void TMainForm::ShowServiceState(int ACode) {
+  const TServiceStateRow Row = ServiceStateRow(ACode);
+  FUi->GroupService->Show(Row.Group);
+  FUi->LabelStatus->setText(Row.Header);
+}
+
+void TMainForm::TimerStatusTimer() {
+  if (!FService.Busy()) FServiceState.Ask();
+}
+
+void TMainForm::BtnServiceInstallClick() { FService.Install(); }
+
+void TMainForm::BtnServiceUninstallClick() { FService.Uninstall(); }
+
+void TMainForm::BtnServiceStartClick() { FService.Start(); }
+
+void TMainForm::BtnServiceStopClick() { FService.Stop(); }
+
+// Checks: the fields as typed, so unsaved edits are tested.
+
+void TMainForm::BtnLocalTestClick() { FChecks.CheckDatabase(TDbSide::dsLocal, FUi->PanelLocalDB->Read()); }
+
+void TMainForm::BtnMerkezTestClick() { FChecks.CheckDatabase(TDbSide::dsMerkez, FUi->PanelMerkezDB->Read()); }
+
+void TMainForm::BtnServerTestClick() { FChecks.TestApi(S(FUi->EditServerPort->text())); }
+
+void TMainForm::BtnTcpMonitorClick() {
+  if (!FTcpMonitor) FTcpMonitor = std::make_unique<TfrmTcpMonitor>(this);
+  // The port field as it stands, saved or not.
+  const int Port = IntegerOrDefault(S(FUi->EditServerPort->text()), KDefaultHttpPort);
+  FTcpMonitor->SetServerInfo(KApiHost, Port, TcpPortOf(Port));
+  if (FTcpMonitor->isVisible()) {  // already open, perhaps behind: to the front
+    FTcpMonitor->raise();
+    FTcpMonitor->activateWindow();
+  }
+  FTcpMonitor->show();
+}
+
+// What the controllers show
+
+void TMainForm::ShowNotice(const QString& AText) { TMessageBox::Information(this, KBoxTitle, PlainAscii(AText)); }
+
+void TMainForm::ShowWarning(const QString& AText) { TMessageBox::Warning(this, KBoxTitle, PlainAscii(AText)); }
+
+void TMainForm::ShowError(const QString& AText) { TMessageBox::Error(this, KBoxTitle, PlainAscii(AText)); }
+
+bool TMainForm::Confirm(const QString& AQuestion) {
+  return TMessageBox::Question(this, KBoxTitle, PlainAscii(AQuestion), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+TDbConnectionPanel& TMainForm::DatabasePanel(TDbSide ASide) const {
+  return ASide == TDbSide::dsLocal ? *FUi->PanelLocalDB : *FUi->PanelMerkezDB;
+}
+
+void TMainForm::ShowDatabaseStatus(TDbSide ASide, const QString& AText, bool AOk) {
+  DatabasePanel(ASide).ShowStatus(PlainAscii(AText), AOk);
+}
+
+void TMainForm::ShowApiStatus(const QString& AText, bool AOk) {
+  ShowStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, PlainAscii(AText), AOk);
 }
 
 }  // namespace korvel::manager

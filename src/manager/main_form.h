@@ -1,10 +1,14 @@
 #pragma once
 // The main window of KorvelManager: edits the settings file the managed server reads, installs,
 // removes, starts, stops and watches its service, tests both databases and the server's HTTP API,
-// and follows the server's log. Everything runs on the window thread; waits keep it painting.
+// and follows the server's log. Requests to the server's API run on background threads; the
+// window's other waits keep it painting.
 
-#include "config/app_config.h"
+#include "gui/service_state_reader.h"
+#include "manager/checks_controller.h"
 #include "manager/log_follower.h"
+#include "manager/main_view.h"
+#include "manager/service_controller.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -14,12 +18,11 @@
 #include <vector>
 
 class QCloseEvent;
-class QLabel;
 
 namespace korvel {
 class TConfigManager;
+class TDbConnectionPanel;
 class TServiceControl;
-class TStatusIndicator;
 }  // namespace korvel
 
 namespace korvel::manager {
@@ -29,7 +32,8 @@ class TMainForm;
 }
 class TfrmTcpMonitor;
 
-class TMainForm : public QWidget {
+// The window shows and wires; what its service buttons and checks do is their controllers'.
+class TMainForm : public QWidget, private TMainView {
   Q_OBJECT
 
  public:
@@ -45,9 +49,11 @@ class TMainForm : public QWidget {
   bool ConfigChanged() const { return FConfigChanged; }
   // The monitor window once it was first asked for, else null.
   TfrmTcpMonitor* TcpMonitor() const { return FTcpMonitor.get(); }
+  // True while an API test waits for the server.
+  bool RequestsGoing() const { return FChecks.RequestsGoing(); }
 
   // Appends "hh:nn:ss | message" to the log view.
-  void AddLog(const QString& AMessage);
+  void AddLog(const QString& AMessage) override;
 
  protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -57,8 +63,8 @@ class TMainForm : public QWidget {
   void SetupControls();
   void ConnectHandlers();
 
-  // Settings
-  void LoadSettings();
+  // Settings. False when the settings file is there and does not read.
+  bool LoadSettings();
   // Throws when the settings file cannot be written.
   void SaveSettings();
   // SaveSettings with its error shown in the error box; false when it failed.
@@ -68,27 +74,20 @@ class TMainForm : public QWidget {
   void BtnSaveClick();
   void BtnBackupGozatClick();
 
-  // Service
-  int QueryServiceState();
-  void UpdateServiceStatus();
-  void RunServerExe(const std::string& ASwitch);
+  // Service. The state is read beside the window thread: at creation, on "Yenile" and after a
+  // change the window waits a moment for it; a timer tick only asks, unless a change is under way.
+  void UpdateServiceStatus() override;
+  void ShowServiceState(int ACode);
   void BtnServiceInstallClick();
   void BtnServiceUninstallClick();
-  // Start (or stop) through the service manager, then a pause and a fresh display.
-  void ChangeServiceState(bool AStart);
   void BtnServiceStartClick();
   void BtnServiceStopClick();
   void TimerStatusTimer();
 
   // Checks
-  // True when a connection of its own opened and the version query ran; AMessage is then the
-  // server's version, otherwise the error's text.
-  bool TestDatabase(const TDbConfig& AConfig, std::string& AMessage);
-  void ShowDatabaseTest(bool ALocal);
   void BtnLocalTestClick();
   void BtnMerkezTestClick();
-  void TestApi();
-  void ShowManualNotice(const QString& ANotice, const QString& ALogLine);
+  void BtnServerTestClick();
   void BtnTcpMonitorClick();
 
   // Server log
@@ -99,19 +98,27 @@ class TMainForm : public QWidget {
   void AppendServerLines(const std::vector<std::string>& ALines);
   void ScrollLogToEnd();
 
-  void SetStatus(TStatusIndicator& AIndicator, QLabel& ALabel, const QString& AText, bool AOk);
+  // What the controllers show.
+  void ShowNotice(const QString& AText) override;
+  void ShowWarning(const QString& AText) override;
+  void ShowError(const QString& AText) override;
+  bool Confirm(const QString& AQuestion) override;
+  void ShowDatabaseStatus(TDbSide ASide, const QString& AText, bool AOk) override;
+  void ShowApiStatus(const QString& AText, bool AOk) override;
+  TDbConnectionPanel& DatabasePanel(TDbSide ASide) const;
 
   std::unique_ptr<Ui::TMainForm> FUi;
   TConfigManager& FConfigManager;
-  TServiceControl& FServiceControl;
   std::string FServerFolder;
   TLogFollower FLogFollower;
   bool FConfigChanged = false;
-  bool FServiceBusy = false;  // a service change is under way: the timer leaves the display alone
   bool FCentred = false;
   QTimer FTimerStatus{this};
   QTimer FTimerLog{this};
+  TServiceController FService;
+  TServiceStateReader FServiceState;
   std::unique_ptr<TfrmTcpMonitor> FTcpMonitor;  // made on first use, kept until the window goes
+  TChecksController FChecks;  // last: an API test still waiting ends before the rest goes
 };
 
 }  // namespace korvel::manager

@@ -1,8 +1,7 @@
 // The main window's view of the server log: its last lines at creation, then each tick's new lines.
-#include "gui/dialogs.h"
 #include "manager/main_form.h"
-#include "manager/window_texts.h"
 #include "ui_main_form.h"
+#include "platform/utf8_path.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -37,12 +36,12 @@ void TMainForm::BtnLogClearClick() {
 void TMainForm::BtnLogOpenClick() {
   const QString Path = QString::fromStdString(FLogFollower.Path());
   std::error_code Error;
-  if (!std::filesystem::is_regular_file(FLogFollower.Path(), Error)) {
-    TMessageBox::Warning(this, KBoxTitle, QStringLiteral("Log dosyasi bulunamadi:\n") + Path);
+  if (!std::filesystem::is_regular_file(PathFromUtf8(FLogFollower.Path()), Error)) {
+    ShowWarning(QStringLiteral("Log dosyasi bulunamadi:\n") + Path);
     return;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Path)))
-    TMessageBox::Warning(this, KBoxTitle, QStringLiteral("Log dosyasi acilamadi:\n") + Path);
+    ShowWarning(QStringLiteral("Log dosyasi acilamadi:\n") + Path);
 }
 
 }  // namespace korvel::manager

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 
 namespace korvel::manager {
@@ -28,11 +29,14 @@ std::optional<std::string> FieldText(const json& AClient, const char* AField) {
   return std::nullopt;
 }
 
+std::string CutBodyError() { return fmt::format("yanit {} bayt sinirini asiyor", KMaxReplyBody); }
+
 }  // namespace
 
 TStatusChange ReadStatusReply(const TApiReply& AReply) {
   if (!AReply.Answered) return TStatusChange::scError;
   if (AReply.Status != 200) return TStatusChange::scNone;
+  if (AReply.BodyCut) return TStatusChange::scError;
   const std::optional<json> Body = ParseBody(AReply.Body);
   if (!Body) return TStatusChange::scNone;
   if (!Body->is_object()) return TStatusChange::scError;
@@ -53,6 +57,11 @@ TClientsReading ReadClientsReply(const TApiReply& AReply) {
     return Reading;
   }
   if (AReply.Status != 200) return Reading;
+  if (AReply.BodyCut) {
+    Reading.Change = TClientsChange::ccError;
+    Reading.Error = CutBodyError();
+    return Reading;
+  }
   const std::optional<json> Body = ParseBody(AReply.Body);
   if (!Body) return Reading;
   if (!Body->is_object()) {
@@ -67,7 +76,8 @@ TClientsReading ReadClientsReply(const TApiReply& AReply) {
   }
   Reading.Change = TClientsChange::ccList;
   Reading.Count = Clients->size();
-  for (std::size_t I = 0; I < Clients->size(); ++I) {
+  Reading.RowsCut = Reading.Count > KMaxClientRows;
+  for (std::size_t I = 0; I < std::min(Reading.Count, KMaxClientRows); ++I) {
     const json& Client = (*Clients)[I];
     if (!Client.is_object()) {
       Reading.Error = fmt::format("clients[{}] bir JSON nesnesi degil", I);

@@ -1,6 +1,6 @@
 #include "manager/service_state_view.h"
 
-#include "manager/colours.h"
+#include "gui/palette.h"
 
 namespace korvel::manager {
 
@@ -23,21 +23,23 @@ int ServiceStateCode(TServiceRunState AState) {
 }
 
 TServiceStateRow ServiceStateRow(int ACode) {
+  using B = TServiceButtons;
   switch (ACode) {
     case KStateNoService:
-      return {KSilver, QStringLiteral("Kurulu degil"), KGray, true, true, false, false, false, KNoHeader};
+      return {{KPalette::Silver, QStringLiteral("Kurulu degil"), KPalette::Gray, B{true, false, false, false}},
+              KNoHeader};
     case KStateStopped:
-      return {KRed, QStringLiteral("Durduruldu"), KRed, true, false, true, true, false,
+      return {{KPalette::Red, QStringLiteral("Durduruldu"), KPalette::Red, B{false, true, true, false}},
               QStringLiteral("Durum: Durduruldu")};
     case KStateStartPending:
-      return {KYellow, QStringLiteral("Baslatiliyor..."), KOlive, true, false, false, false, false, KNoHeader};
+      return {{KPalette::Yellow, QStringLiteral("Baslatiliyor..."), KPalette::Olive, B{}}, KNoHeader};
     case KStateStopPending:
-      return {KYellow, QStringLiteral("Durduruluyor..."), KOlive, true, false, false, false, false, KNoHeader};
+      return {{KPalette::Yellow, QStringLiteral("Durduruluyor..."), KPalette::Olive, B{}}, KNoHeader};
     case KStateRunning:
-      return {KLime, QStringLiteral("Calisiyor"), KGreen, true, false, false, false, true,
+      return {{KPalette::Lime, QStringLiteral("Calisiyor"), KPalette::Green, B{false, false, false, true}},
               QStringLiteral("Durum: Aktif")};
-    default:
-      return {KSilver, QStringLiteral("Bilinmiyor"), KGray, false, false, false, false, false, KNoHeader};
+    default:  // the buttons stay as they are
+      return {{KPalette::Silver, QStringLiteral("Bilinmiyor"), KPalette::Gray, std::nullopt}, KNoHeader};
   }
 }
 

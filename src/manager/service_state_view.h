@@ -2,9 +2,9 @@
 // What the main window shows for each state of the managed service: the state codes the window
 // works with, and per code the indicator, the state text, the four service buttons and the header.
 
+#include "gui/service_group.h"
 #include "platform/service_control.h"
 
-#include <QColor>
 #include <QString>
 
 namespace korvel::manager {
@@ -21,14 +21,7 @@ inline constexpr int KStateOther = 7;
 int ServiceStateCode(TServiceRunState AState);
 
 struct TServiceStateRow {
-  QColor Indicator;
-  QString Text;
-  QColor TextColour;
-  bool SetsButtons = true;  // false: the four buttons stay as they are
-  bool Install = false;
-  bool Uninstall = false;
-  bool Start = false;
-  bool Stop = false;
+  TServiceGroupState Group;  // the indicator, the text in its colour, the four buttons
   QString Header;
 };
 

@@ -11,11 +11,8 @@
 
 namespace korvel::manager {
 
-// What a field without a whole number stands for (the server port's is KDefaultHttpPort).
-inline constexpr std::int32_t KDefaultLocalPort = 3307;
-inline constexpr std::int32_t KDefaultMerkezPort = 3306;
-inline constexpr std::int32_t KDefaultPeriyot = 30;
-
+// A field without a whole number stands for the setting's default: KDefaultLocalPort,
+// KDefaultMerkezPort and KDefaultPeriyot (the server port's is KDefaultHttpPort).
 
 // "06:00" to "14:00"; other hours show "11:00".
 int Saat1ToIndex(std::int32_t AHour);

@@ -4,7 +4,10 @@
 
 #include "config/config_manager.h"
 #include "config/settings_fields.h"
-#include "gui/status_indicator.h"
+#include "gui/db_connection_panel.h"
+#include "gui/service_group.h"
+#include "gui/tab_order.h"
+#include "korvel_version.h"
 #include "panel/log_view.h"
 #include "panel/panel_look.h"
 #include "panel/settings_binding.h"
@@ -25,6 +28,17 @@ constexpr int KClientWidth = 920;
 constexpr int KClientHeight = 711;
 constexpr int KStatusIntervalMs = 5000;
 
+// The service's state on a large indicator.
+constexpr TServiceGroupLayout KServiceGroupLayout{.IndicatorSize = 18, .StateSpacing = 8};
+
+// Close rows, the test button beside the password; a screen reader hears a field by
+// its label and its database as the description.
+constexpr TDbPanelLayout KDbPanelLayout{.HorizontalSpacing = 6,
+                                       .VerticalSpacing = 4,
+                                       .StatusSpacing = 6,
+                                       .TestBesidePassword = true,
+                                       .Naming = TDbPanelNaming::pnDescribed};
+
 QString Text(const std::string& AText) { return QString::fromStdString(AText); }
 std::string Text(const QString& AText) { return AText.toStdString(); }
 
@@ -34,8 +48,17 @@ TMainForm::TMainForm(TSyncEngineServices AServices, TServiceControl& AServiceCon
     : QWidget(AParent),
       FUi(std::make_unique<Ui::TMainForm>()),
       FServices(std::move(AServices)),
-      FServiceControl(AServiceControl) {
+      FServiceControl(AServiceControl),
+      FServiceState(*this, AServiceControl, [this](TServiceRunState AState) { ShowServiceStatus(AState); }) {
   FUi->setupUi(this);
+  FUi->GroupService->Setup(KServiceGroupLayout);
+  // The service buttons come right after "Kaydet".
+  ChainTabOrder(QList<QWidget*>{FUi->BtnSave} + FUi->GroupService->TabOrder() + QList<QWidget*>{FUi->CheckSyncAktif});
+  FUi->PanelLocalDB->Setup(TDbSide::dsLocal, QStringLiteral("Local DB"), KDbPanelLayout);
+  FUi->PanelMerkezDB->Setup(TDbSide::dsMerkez, QStringLiteral("Merkez DB"), KDbPanelLayout);
+  // The databases come after the backup group, before the manual copies.
+  ChainTabOrder(QList<QWidget*>{FUi->BtnManuelYedek} + FUi->PanelLocalDB->TabOrder() + FUi->PanelMerkezDB->TabOrder() +
+                QList<QWidget*>{FUi->BtnUrunlerAl});
   for (int Hour = KFirstBackupHour; Hour < KFirstBackupHour + KBackupHourItems; ++Hour) {
     const QString Item = Text(fmt::format("{:02}:00", Hour));
     FUi->ComboSaat1->addItem(Item);
@@ -59,7 +82,7 @@ TMainForm::TMainForm(TSyncEngineServices AServices, TServiceControl& AServiceCon
 
 void TMainForm::FormCreate() {
   setWindowTitle(QStringLiteral("KorvelServis - Veritabanı Senkronizasyon Yönetimi"));
-  FUi->LabelVersion->setText(QStringLiteral("v1.0.0"));
+  FUi->LabelVersion->setText(QStringLiteral("v") + QLatin1String(KKorvelVersion));
   FServices.Logger.SetOnLog(
       [this](const std::string& AMessage, TLogLevel ALevel, TDateTime ATime) { HandleLog(AMessage, ALevel, ATime); });
   if (!FServices.ConfigManager.LoadConfig()) {
@@ -78,13 +101,13 @@ void TMainForm::FormCreate() {
 void TMainForm::ConnectHandlers() {
   const std::pair<QPushButton*, void (TMainForm::*)()> Buttons[] = {
       {FUi->BtnSave, &TMainForm::BtnSaveClick},
-      {FUi->BtnServiceInstall, &TMainForm::BtnServiceInstallClick},
-      {FUi->BtnServiceUninstall, &TMainForm::BtnServiceUninstallClick},
-      {FUi->BtnServiceStart, &TMainForm::BtnServiceStartClick},
-      {FUi->BtnServiceStop, &TMainForm::BtnServiceStopClick},
-      {FUi->BtnServiceRefresh, &TMainForm::BtnServiceRefreshClick},
-      {FUi->BtnLocalTest, &TMainForm::BtnLocalTestClick},
-      {FUi->BtnMerkezTest, &TMainForm::BtnMerkezTestClick},
+      {&FUi->GroupService->InstallButton(), &TMainForm::BtnServiceInstallClick},
+      {&FUi->GroupService->UninstallButton(), &TMainForm::BtnServiceUninstallClick},
+      {&FUi->GroupService->StartButton(), &TMainForm::BtnServiceStartClick},
+      {&FUi->GroupService->StopButton(), &TMainForm::BtnServiceStopClick},
+      {&FUi->GroupService->RefreshButton(), &TMainForm::BtnServiceRefreshClick},
+      {&FUi->PanelLocalDB->TestButton(), &TMainForm::BtnLocalTestClick},
+      {&FUi->PanelMerkezDB->TestButton(), &TMainForm::BtnMerkezTestClick},
       {FUi->BtnUrunlerAl, &TMainForm::BtnUrunlerAlClick},
       {FUi->BtnUrunlerGonder, &TMainForm::BtnUrunlerGonderClick},
       {FUi->BtnSatislarAl, &TMainForm::BtnSatislarAlClick},
@@ -98,34 +121,10 @@ void TMainForm::ConnectHandlers() {
   connect(&FTimerStatus, &QTimer::timeout, this, &TMainForm::TimerStatusTimer);
 }
 
-TMainForm::TDbPanel TMainForm::LocalPanel() const {
-  return {FUi->EditLocalHost, FUi->EditLocalPort, FUi->EditLocalDatabase, FUi->EditLocalUser,
-          FUi->EditLocalPassword, FUi->ShapeLocalStatus, FUi->LabelLocalStatus, KLocalFallbackPort};
-}
-
-TMainForm::TDbPanel TMainForm::MerkezPanel() const {
-  return {FUi->EditMerkezHost, FUi->EditMerkezPort, FUi->EditMerkezDatabase, FUi->EditMerkezUser,
-          FUi->EditMerkezPassword, FUi->ShapeMerkezStatus, FUi->LabelMerkezStatus, KMerkezFallbackPort};
-}
-
-void TMainForm::ShowDbConfig(const TDbPanel& APanel, const TDbConfig& AConfig) {
-  APanel.Host->setText(Text(AConfig.Host));
-  APanel.Port->setText(QString::number(AConfig.Port));
-  APanel.Database->setText(Text(AConfig.Database));
-  APanel.User->setText(Text(AConfig.User));
-  APanel.Password->setText(Text(AConfig.Password));
-}
-
-TDbConfig TMainForm::ReadDbConfig(const TDbPanel& APanel) {
-  // Texts as they stand, blanks included.
-  return {Text(APanel.Host->text()), IntegerOrDefault(Text(APanel.Port->text()), APanel.FallbackPort),
-          Text(APanel.Database->text()), Text(APanel.User->text()), Text(APanel.Password->text())};
-}
-
 void TMainForm::LoadConfigToForm() {
   const TAppConfig Config = FServices.ConfigManager.Config();
-  ShowDbConfig(LocalPanel(), Config.Local);
-  ShowDbConfig(MerkezPanel(), Config.Merkez);
+  FUi->PanelLocalDB->Show(Config.Local);
+  FUi->PanelMerkezDB->Show(Config.Merkez);
   FUi->CheckSyncAktif->setChecked(Config.Sync.Aktif);
   FUi->EditPeriyot->setText(QString::number(Config.Sync.Periyot));
   FUi->ComboPeriyotBirim->setCurrentIndex(BirimToIndex(Config.Sync.Birim));
@@ -140,8 +139,8 @@ void TMainForm::LoadConfigToForm() {
 
 void TMainForm::SaveFormToConfig() {
   TAppConfig Config;
-  Config.Local = ReadDbConfig(LocalPanel());
-  Config.Merkez = ReadDbConfig(MerkezPanel());
+  Config.Local = FUi->PanelLocalDB->Read();
+  Config.Merkez = FUi->PanelMerkezDB->Read();
   Config.Sync.Aktif = FUi->CheckSyncAktif->isChecked();
   Config.Sync.Periyot = IntegerOrDefault(Text(FUi->EditPeriyot->text()), KFallbackPeriyot);
   Config.Sync.Birim = IndexToBirim(FUi->ComboPeriyotBirim->currentIndex());
@@ -167,8 +166,10 @@ void TMainForm::BtnSaveClick() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* AEvent) {
-  // Closing is always allowed; a run still going is waited for, so nothing it uses goes away.
+  // Closing is always allowed, and never waits long: a copy still going stops after the statement
+  // in flight, as at a service stop. A backup still going is waited for, so its archive is whole.
   if (FRunner.Busy()) {
+    if (FSyncEngine) FSyncEngine->StopSync();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FRunner.WaitForAll();
     QApplication::restoreOverrideCursor();
@@ -179,11 +180,9 @@ void TMainForm::closeEvent(QCloseEvent* AEvent) {
 
 TMainForm::~TMainForm() {
   FTimerStatus.stop();
+  if (FSyncEngine) FSyncEngine->StopSync();
   FRunner.WaitForAll();  // a window freed without being closed
-  if (FSyncEngine) {
-    FSyncEngine->StopSync();
-    FSyncEngine.reset();
-  }
+  FSyncEngine.reset();
   FServices.Logger.SetOnLog({});  // later lines no longer reach this window
 }
 

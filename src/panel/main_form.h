@@ -3,6 +3,7 @@
 // controls the service, runs the manual copies and a manual backup, and shows the log live.
 
 #include "gui/background_runner.h"
+#include "gui/service_state_reader.h"
 #include "logging/logger.h"
 #include "sync/sync_engine.h"
 
@@ -13,17 +14,15 @@
 #include <memory>
 #include <string>
 
-class QLabel;
-class QLineEdit;
 namespace Ui {
 class TMainForm;
 }
 
 namespace korvel {
 
+class TDbConnectionPanel;
 class TLogView;
 class TServiceControl;
-class TStatusIndicator;
 struct TServiceChangeResult;
 
 class TMainForm : public QWidget {
@@ -39,17 +38,6 @@ class TMainForm : public QWidget {
   void closeEvent(QCloseEvent* AEvent) override;
 
  private:
-  // The edits and the status display of one database.
-  struct TDbPanel {
-    QLineEdit* Host;
-    QLineEdit* Port;
-    QLineEdit* Database;
-    QLineEdit* User;
-    QLineEdit* Password;
-    TStatusIndicator* Shape;
-    QLabel* Status;
-    std::int32_t FallbackPort;
-  };
   // What one service button asks for and reports.
   struct TServiceAction {
     TServiceChangeResult (TServiceControl::*Change)();
@@ -62,10 +50,6 @@ class TMainForm : public QWidget {
   void ConnectHandlers();
   void LoadConfigToForm();
   void SaveFormToConfig();
-  TDbPanel LocalPanel() const;
-  TDbPanel MerkezPanel() const;
-  static void ShowDbConfig(const TDbPanel& APanel, const TDbConfig& AConfig);
-  static TDbConfig ReadDbConfig(const TDbPanel& APanel);
 
   void BtnSaveClick();
   void BtnServiceInstallClick();
@@ -89,10 +73,12 @@ class TMainForm : public QWidget {
   // then AFinished runs, on the window thread once AProc has ended.
   void RunInThread(std::function<void()> AProc, std::function<void()> AFinished = {});
   void SetButtonsEnabled(bool AEnabled);
-  void SetDbStatus(TStatusIndicator& AShape, QLabel& ALabel, const QString& AText, bool AOk);
+  // The service state is read beside the window thread: at creation, on "Yenile" and after a
+  // button the window waits a moment for it; a timer tick only asks.
   void RefreshServiceStatus();
+  void ShowServiceStatus(TServiceRunState AState);
   void ChangeService(const TServiceAction& AAction);
-  void TestConnection(const TDbPanel& APanel);
+  void TestConnection(TDbConnectionPanel& APanel);
   void RunManualCopy(const char* ALine, bool (TSyncEngine::*ACopy)());
   void ManualBackupEnded(bool ASuccess);
   void AddLog(const std::string& AMessage, TLogLevel ALevel);
@@ -103,6 +89,7 @@ class TMainForm : public QWidget {
   TServiceControl& FServiceControl;
   std::unique_ptr<TLogView> FLogView;
   QTimer FTimerStatus{this};
+  TServiceStateReader FServiceState;
   std::unique_ptr<TSyncEngine> FSyncEngine;
   int FRunsGoing = 0;  // background runs whose end the window thread has not yet seen
   TBackgroundRunner FRunner{*this};  // after the engine: its runs end before the engine goes

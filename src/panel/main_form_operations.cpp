@@ -4,11 +4,12 @@
 
 #include "backup/backup_engine.h"
 #include "config/config_manager.h"
+#include "gui/db_connection_panel.h"
 #include "gui/dialogs.h"
 #include "gui/painting_wait.h"
-#include "gui/status_indicator.h"
+#include "gui/palette.h"
+#include "gui/service_group.h"
 #include "panel/log_view.h"
-#include "panel/panel_look.h"
 #include "platform/clock.h"
 #include "platform/service_control.h"
 #include "ui_main_form.h"
@@ -27,18 +28,14 @@ namespace {
 
 constexpr std::chrono::milliseconds KServiceSettleWait{2000};
 
-// How the service group shows one state of the service.
-struct TServiceStatusRow {
-  QColor Indicator;
-  const char* Text;
-  bool Install, Uninstall, Start, Stop;
-};
-
-TServiceStatusRow ServiceStatusRow(TServiceRunState AState) {
+// How the service group shows one state of the service; the text keeps its colour.
+TServiceGroupState ServiceStatusRow(TServiceRunState AState) {
   switch (AState) {
-    case TServiceRunState::rsNotInstalled: return {KPanelColour::Grey, "Servis kurulu değil", true, false, false, false};
-    case TServiceRunState::rsRunning: return {KPanelColour::Lime, "Çalışıyor", false, false, false, true};
-    default: return {KPanelColour::Red, "Durdu", false, true, true, false};
+    case TServiceRunState::rsNotInstalled:
+      return {KPalette::Gray, QStringLiteral("Servis kurulu değil"), {}, TServiceButtons{true, false, false, false}};
+    case TServiceRunState::rsRunning:
+      return {KPalette::Lime, QStringLiteral("Çalışıyor"), {}, TServiceButtons{false, false, false, true}};
+    default: return {KPalette::Red, QStringLiteral("Durdu"), {}, TServiceButtons{false, true, true, false}};
   }
 }
 
@@ -64,25 +61,18 @@ void TMainForm::RunInThread(std::function<void()> AProc, std::function<void()> A
 }
 
 void TMainForm::SetButtonsEnabled(bool AEnabled) {
-  for (QWidget* Button : {FUi->BtnLocalTest, FUi->BtnMerkezTest, FUi->BtnUrunlerAl, FUi->BtnUrunlerGonder,
-                          FUi->BtnSatislarAl, FUi->BtnSatislarGonder, FUi->BtnSave})
-    Button->setEnabled(AEnabled);
+  const QList<QWidget*> Buttons{&FUi->PanelLocalDB->TestButton(), &FUi->PanelMerkezDB->TestButton(),
+                                FUi->BtnUrunlerAl, FUi->BtnUrunlerGonder, FUi->BtnSatislarAl, FUi->BtnSatislarGonder,
+                                FUi->BtnSave};
+  for (QWidget* Button : Buttons) Button->setEnabled(AEnabled);
 }
 
 // Connection tests
 
-void TMainForm::SetDbStatus(TStatusIndicator& AShape, QLabel& ALabel, const QString& AText, bool AOk) {
-  AShape.SetFill(AOk ? KPanelColour::Lime : KPanelColour::Red);
-  ALabel.setText(AText);
-  SetTextColour(ALabel, AOk ? KPanelColour::Green : KPanelColour::Red);
-}
-
-void TMainForm::TestConnection(const TDbPanel& APanel) {
-  const TDbConfig Config = ReadDbConfig(APanel);  // the edits as they are now, saved or not
-  TStatusIndicator& Shape = *APanel.Shape;
-  QLabel& Label = *APanel.Status;
-  SetDbStatus(Shape, Label, QStringLiteral("Test ediliyor..."), false);
-  RunInThread([this, Config, &Shape, &Label] {
+void TMainForm::TestConnection(TDbConnectionPanel& APanel) {
+  const TDbConfig Config = APanel.Read();  // the edits as they are now, saved or not
+  APanel.ShowStatus(QStringLiteral("Test ediliyor..."), false);
+  RunInThread([this, Config, &APanel] {
     std::string Version;
     bool Ok = false;
     try {
@@ -93,30 +83,21 @@ void TMainForm::TestConnection(const TDbPanel& APanel) {
     const QString Result = Ok ? QString::fromStdString("Bağlı - " + Version) : QStringLiteral("Bağlantı hatası");
     // Queued before the buttons come back, so the window shows the result first.
     QMetaObject::invokeMethod(
-        this, [this, &Shape, &Label, Result, Ok] { SetDbStatus(Shape, Label, Result, Ok); }, Qt::QueuedConnection);
+        this, [&APanel, Result, Ok] { APanel.ShowStatus(Result, Ok); }, Qt::QueuedConnection);
   });
 }
 
-void TMainForm::BtnLocalTestClick() { TestConnection(LocalPanel()); }
+void TMainForm::BtnLocalTestClick() { TestConnection(*FUi->PanelLocalDB); }
 
-void TMainForm::BtnMerkezTestClick() { TestConnection(MerkezPanel()); }
+void TMainForm::BtnMerkezTestClick() { TestConnection(*FUi->PanelMerkezDB); }
 
 // Service status and buttons
 
-void TMainForm::RefreshServiceStatus() {
-  TServiceRunState State = TServiceRunState::rsNotInstalled;
-  try {
-    State = FServiceControl.QueryState();
-  } catch (...) {
-    // A service manager that cannot be asked counts as no service.
-  }
-  const TServiceStatusRow Row = ServiceStatusRow(State);
-  FUi->ShapeServiceStatus->SetFill(Row.Indicator);
-  FUi->LabelServiceStatus->setText(QString::fromUtf8(Row.Text));
-  FUi->BtnServiceInstall->setEnabled(Row.Install);
-  FUi->BtnServiceUninstall->setEnabled(Row.Uninstall);
-  FUi->BtnServiceStart->setEnabled(Row.Start);
-  FUi->BtnServiceStop->setEnabled(Row.Stop);
+void TMainForm::RefreshServiceStatus() { FServiceState.AskAndWait(); }
+
+void TMainForm::ShowServiceStatus(TServiceRunState AState) {
+  // A service manager that cannot be asked counts as no service.
+  FUi->GroupService->Show(ServiceStatusRow(AState));
 }
 
 void TMainForm::ChangeService(const TServiceAction& AAction) {
@@ -157,7 +138,7 @@ void TMainForm::BtnServiceStopClick() {
 
 void TMainForm::BtnServiceRefreshClick() { RefreshServiceStatus(); }
 
-void TMainForm::TimerStatusTimer() { RefreshServiceStatus(); }
+void TMainForm::TimerStatusTimer() { FServiceState.Ask(); }
 
 // Manual copies: the engine's own log lines tell how they went.
 

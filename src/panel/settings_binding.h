@@ -9,9 +9,9 @@
 
 namespace korvel {
 
-inline constexpr std::int32_t KLocalFallbackPort = 3307;
-inline constexpr std::int32_t KMerkezFallbackPort = 3306;
-inline constexpr std::int32_t KFallbackPeriyot = 30;
+// A period field without a whole number stands for the setting's default (a port field: see
+// TDbConnectionPanel).
+inline constexpr std::int32_t KFallbackPeriyot = KDefaultPeriyot;
 
 // The hour lists hold "06:00" to "23:00".
 inline constexpr int KFirstBackupHour = 6;

@@ -12,6 +12,10 @@ namespace korvel {
 // Throws std::system_error naming the path on failure; the old file is then untouched.
 void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode);
 
+// The same for a file that holds secrets: afterwards it is readable and writable by its owner only,
+// whatever rights an earlier file of that name had.
+void WritePrivateFileAtomically(const std::string& APath, std::string_view AContent);
+
 // Reads a whole file; throws std::system_error naming the path when it cannot be read.
 std::string ReadWholeFile(const std::string& APath);
 

@@ -2,6 +2,7 @@
 // Runs an outside program from an argument vector (never through a shell) and waits for it.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,16 +15,26 @@ struct TCommandResult {
   std::string Output;      // what it wrote to standard output
   std::string ErrorOutput; // what it wrote to standard error
   bool TimedOut = false;   // still running at the time limit, then ended
+  bool StillRunning = false;  // timed out and could not be ended: left running
   std::string StartError;  // why it could not be started
   bool ElevationRefused = false;  // not started: the rights prompt was declined (runners that ask for rights)
+};
+
+// Where a command's time limit starts.
+enum class TLimitStart : std::uint8_t {
+  lsAtStart,
+  // AArgs[0] asks a person for rights (pkexec) and then replaces itself with the program: the
+  // limit counts from then, so the prompt may take as long as the person needs.
+  lsAfterRightsPrompt,
 };
 
 class TCommandRunner {
  public:
   virtual ~TCommandRunner() = default;
-  // AArgs[0] is the program, searched on PATH when it holds no '/'. Never throws.
-  virtual TCommandResult Run(const std::vector<std::string>& AArgs,
-                             std::chrono::milliseconds ATimeLimit) noexcept = 0;
+  // AArgs[0] is the program, searched on PATH when it holds no '/'. Never throws. When the limit
+  // passes, the program is ended; one that cannot be ended is left running, and Run returns.
+  virtual TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds ATimeLimit,
+                             TLimitStart AStart = TLimitStart::lsAtStart) noexcept = 0;
 };
 
 // Runs real programs.

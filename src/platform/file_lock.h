@@ -8,7 +8,9 @@ namespace korvel {
 
 class TFileLock {
  public:
-  // Opens APath, creating it when missing. Throws std::system_error when it cannot be opened.
+  // Opens APath, creating it when missing. Throws std::system_error when it cannot be opened, and
+  // when the name holds a link (never followed) or anything else but a regular file (a pipe is
+  // never waited on).
   explicit TFileLock(const std::string& APath);
   ~TFileLock();
   TFileLock(const TFileLock&) = delete;

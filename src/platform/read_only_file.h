@@ -17,7 +17,8 @@ struct TFileIdentity {
 
 class TReadOnlyFile {
  public:
-  // Throws std::system_error when the file cannot be opened (missing, no access, a folder).
+  // Throws std::system_error when the file cannot be opened (missing, no access) or is no regular
+  // file (a folder, a pipe, a device); opening never waits.
   explicit TReadOnlyFile(const std::string& APath);
   ~TReadOnlyFile();
   TReadOnlyFile(const TReadOnlyFile&) = delete;

@@ -20,8 +20,10 @@ using TFileHandle = std::unique_ptr<std::FILE, TFileCloser>;
 bool CreateSharedFolders(const std::string& AFolder) noexcept;
 
 // Opens APath for appending, creating it when missing; a file created while running as root goes
-// to the owner of its folder. Null when it cannot be opened.
-TFileHandle OpenSharedFileForAppend(const std::string& APath) noexcept;
+// to the owner of its folder. Only a regular file is opened: a link at that name is never followed
+// and a pipe never waited on. Null when it cannot be opened; ANotAFile (when given) then tells
+// whether that is because the name holds a link, a pipe, a folder or anything else but a file.
+TFileHandle OpenSharedFileForAppend(const std::string& APath, bool* ANotAFile = nullptr) noexcept;
 
 // When running as root: gives the file open as AFd, just created in AFolder, to AFolder's owner.
 void HandToFolderOwner(int AFd, const std::string& AFolder) noexcept;

@@ -49,14 +49,19 @@ void TRowCopy::SpreadOver(TConnectionOpener AOpen, int ALanes) {
 }
 
 void TRowCopy::Prepare() {
+  FKeyIndex = FKeyColumn.empty() ? KNoKey : FSource.FieldIndex(FKeyColumn);
+  FDigestIndex = FDigestColumn.empty() ? KNoKey : FSource.FieldIndex(FDigestColumn);
   FHead = "REPLACE INTO " + QuoteIdentifier(FTable) + " (";
+  bool First = true;
   for (std::size_t I = 0; I < FSource.FieldCount(); ++I) {
-    if (I > 0) FHead += ", ";
+    if (I == FDigestIndex) continue;
+    if (!First) FHead += ", ";
+    First = false;
     FHead += QuoteIdentifier(FSource.Fields()[I].Name);
   }
   FHead += ") VALUES ";
-  FKeyIndex = FKeyColumn.empty() ? KNoKey : FSource.FieldIndex(FKeyColumn);
   FStatementLimit = StatementLimit(FTarget.MaxAllowedPacket());
+  if (FOpenLane) FTarget.SqlMode();  // read now: later the target is busy while lanes open
   FCount = 0;
   FStatementsDone = 0;
   FRowsRead = 0;
@@ -77,8 +82,11 @@ void TRowCopy::BuildBatch(TBatch& ABatch) {
     const std::size_t Before = ABatch.Sql.size();
     if (ABatch.Rows > 0) ABatch.Sql += ", ";
     ABatch.Sql += '(';
+    bool First = true;
     for (std::size_t I = 0; I < FieldCount; ++I) {
-      if (I > 0) ABatch.Sql += ", ";
+      if (I == FDigestIndex) continue;
+      if (!First) ABatch.Sql += ", ";
+      First = false;
       AppendSqlValue(ABatch.Sql, FSource, I, FTarget);
     }
     ABatch.Sql += ')';
@@ -87,7 +95,9 @@ void TRowCopy::BuildBatch(TBatch& ABatch) {
       ABatch.Sql.resize(Before);  // the row opens the next statement
       break;
     }
-    if (FKeyIndex != KNoKey && !FSource.IsNull(FKeyIndex)) ABatch.Keys.emplace_back(FSource.Value(FKeyIndex));
+    if (FKeyIndex != KNoKey && !FSource.IsNull(FKeyIndex))
+      ABatch.Keys.push_back({std::string(FSource.Value(FKeyIndex)),
+                             FDigestIndex == KNoKey ? std::string() : std::string(FSource.Value(FDigestIndex))});
     ++ABatch.Rows;
     ++FRowsRead;
     FSource.Next();
@@ -177,7 +187,7 @@ void TRowCopy::AddLanes() {
     } catch (...) {
       // No more connections to be had (max_connections, say): the copy goes on with those it has.
     }
-    if (!Connection || !Connection->Connected()) {
+    if (!Connection || !Connection->Connected() || !ReadsLikeTarget(*Connection)) {
       FWantedLanes = int(FLanes.size());
       return;
     }
@@ -186,6 +196,17 @@ void TRowCopy::AddLanes() {
     Lane->Owned = std::move(Connection);
     FIdle.push_back(Lane.get());
     FLanes.push_back(std::move(Lane));
+  }
+}
+
+bool TRowCopy::ReadsLikeTarget(TDbConnection& AConnection) const {
+  // The statements were escaped for the target's sql_mode (NO_BACKSLASH_ESCAPES above all) and
+  // sized for its packet limit; a connection opened after a change of the server's global
+  // settings might read a quote in a value as the end of the literal, or refuse the size.
+  try {
+    return AConnection.SqlMode() == FTarget.SqlMode() && AConnection.MaxAllowedPacket() >= FTarget.MaxAllowedPacket();
+  } catch (...) {
+    return false;
   }
 }
 
@@ -201,14 +222,16 @@ std::int32_t TRowCopy::Run() {
   Prepare();
   TBatch Next;
   try {
-    for (;;) {
+    for (bool First = true;; First = false) {
       BuildBatch(Next);
       if (Next.Rows == 0) break;
       if (FIdle.empty()) {
         FinishOldest();
         Settle();
-        if (FStopRequested && FStopRequested()) break;
       }
+      // Every statement but the copy's first waits for a stop request, also one on a lane that
+      // has just been opened.
+      if (!First && FStopRequested && FStopRequested()) break;
       Send(Next);
       if (FSource.Eof()) break;
       AddLanes();  // the connect overlaps the statement just sent

@@ -42,8 +42,12 @@ class TRowCopy {
            int ABatchSize = KCopyBatchSize);
   ~TRowCopy();
 
-  // Also remember the text of AColumn of every row that was written.
-  void CollectKeys(std::string AColumn) { FKeyColumn = std::move(AColumn); }
+  // Also remember the text of AColumn of every row that was written, and of ADigestColumn when
+  // given: a column of the source that is not copied, only kept beside the key.
+  void CollectKeys(std::string AColumn, std::string ADigestColumn = {}) {
+    FKeyColumn = std::move(AColumn);
+    FDigestColumn = std::move(ADigestColumn);
+  }
   // Lets the copy open up to ALanes - 1 more connections with AOpen once it has run
   // KCopySoloStatements statements. A connection that cannot be opened is done without.
   void SpreadOver(TConnectionOpener AOpen, int ALanes = KCopyLanes);
@@ -54,14 +58,18 @@ class TRowCopy {
   // and the target's limit.
   std::int32_t Run();
 
-  // Key texts of the rows written (with CollectKeys).
-  const std::vector<std::string>& WrittenKeys() const { return FWrittenKeys; }
+  struct TWrittenKey {
+    std::string Key;
+    std::string Digest;  // empty without a digest column
+  };
+  // The rows written (with CollectKeys), in the order read.
+  const std::vector<TWrittenKey>& WrittenKeys() const { return FWrittenKeys; }
 
  private:
   struct TBatch {
     std::string Sql;
     std::int32_t Rows = 0;
-    std::vector<std::string> Keys;
+    std::vector<TWrittenKey> Keys;
   };
   // One connection to the target with the statement it runs.
   struct TLane {
@@ -83,6 +91,8 @@ class TRowCopy {
   // Waits for every statement in flight; when one fails, the others still end first.
   void FinishAll();
   void AddLanes();
+  // Whether AConnection reads the statements as the target does.
+  bool ReadsLikeTarget(TDbConnection& AConnection) const;
   void DropExtraLanes() noexcept;
 
   TDbConnection& FTarget;
@@ -91,11 +101,13 @@ class TRowCopy {
   TStopPredicate FStopRequested;
   int FBatchSize;
   std::string FKeyColumn;
+  std::string FDigestColumn;
   TConnectionOpener FOpenLane;
   int FWantedLanes = 1;
 
   std::string FHead;
   std::size_t FKeyIndex = 0;
+  std::size_t FDigestIndex = 0;
   std::size_t FStatementLimit = 0;
   std::int32_t FCount = 0;
   std::int64_t FStatementsDone = 0;
@@ -104,7 +116,7 @@ class TRowCopy {
   std::vector<TLane*> FIdle;
   std::deque<TLane*> FInFlight;  // in the order they were sent
   std::vector<TBatch> FDeadlocked;
-  std::vector<std::string> FWrittenKeys;
+  std::vector<TWrittenKey> FWrittenKeys;
 };
 
 // The plain copy: TRowCopy over its one connection, without key collection.

@@ -3,6 +3,7 @@
 #include "backup/backup_engine.h"
 #include "config/config_manager.h"
 #include "logging/logger.h"
+#include "db/server_probe.h"
 #include "platform/main_thread_dispatcher.h"
 
 namespace korvel {
@@ -12,7 +13,7 @@ TSyncEngineServices ProcessServices() {
 }
 
 TSyncEngine::TSyncEngine(TSyncEngineServices AServices)
-    : FConfigManager(AServices.ConfigManager), FLogger(AServices.Logger), FBackupEngine(AServices.BackupEngine) {
+    : FConfigManager(AServices.ConfigManager), FLogger(AServices.Logger), FBackupHook(std::move(AServices.BackupEngine)) {
   ReloadConfig();
 }
 
@@ -62,6 +63,67 @@ void TSyncEngine::UpdateConfig(const TAppConfig& AConfig) {
     FConfig = AConfig;
   }
   DisconnectDatabases();
+}
+
+bool TSyncEngine::TestConnection(const TDbConfig& ADbConfig, std::string& AVersion) {
+  try {
+    AVersion = ProbeServerVersion(ADbConfig);
+    return true;
+  } catch (...) {
+    AVersion.clear();
+    return false;
+  }
+}
+
+bool TSyncEngine::ConnectDatabases() {
+  SetStatus(TSyncStatus::ssConnecting, "Veritabanlarina baglaniliyor...");
+  try {
+    const TAppConfig Current = Config();
+    FPair.Open(Current.Local, Current.Merkez);
+    FLogger.Success("Veritabanı bağlantıları hazır");
+    return true;
+  } catch (const std::exception& E) {
+    if (StopRequested()) {
+      // Not a fault of either database: the stop cut the wait short.
+      FLogger.Info(std::string("Bağlantı durdurma isteğiyle kesildi: ") + E.what());
+      return false;
+    }
+    const std::string Message = std::string("Bağlantı hatası: ") + E.what();
+    SetStatus(TSyncStatus::ssError, Message);
+    FLogger.Error(Message);
+    return false;
+  }
+}
+
+void TSyncEngine::DisconnectDatabases() noexcept { FPair.Close(); }
+
+bool TSyncEngine::ManualCopy(const std::function<void()>& ACopy) {
+  if (!ConnectDatabases()) return false;
+  try {
+    ACopy();
+    return true;
+  } catch (const std::exception& E) {
+    FLogger.Error(std::string("Manuel sync hatası: ") + E.what());
+  } catch (...) {
+    FLogger.Error("Manuel sync hatası: bilinmeyen hata");
+  }
+  return false;
+}
+
+bool TSyncEngine::ManualSyncUrunlerFromMerkez() {
+  return ManualCopy([this] { FTables.CopyUrunlerFromMerkez(); });
+}
+
+bool TSyncEngine::ManualSyncUrunlerToMerkez() {
+  return ManualCopy([this] { FTables.CopyUrunlerToMerkez(); });
+}
+
+bool TSyncEngine::ManualSyncSatislarFromMerkez() {
+  return ManualCopy([this] { FTables.CopySatislarFromMerkez(); });
+}
+
+bool TSyncEngine::ManualSyncSatislarToMerkez() {
+  return ManualCopy([this] { FTables.PushSatislarManually(); });
 }
 
 std::string TSyncEngine::LastError() const {

@@ -2,12 +2,15 @@
 // The sync engine: a background thread that keeps the branch database (Local) and the central one
 // (Merkez) in step, and the toolbox of connection test and manual copies for the control panel.
 
-#include "backup/backup_schedule.h"
 #include "config/app_config.h"
 #include "db/db_connection.h"
 #include "platform/date_time.h"
 #include "platform/manual_reset_event.h"
 #include "platform/socket_wait.h"
+#include "sync/backup_hook.h"
+#include "sync/change_windows.h"
+#include "sync/db_pair.h"
+#include "sync/table_sync.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,14 +18,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
 namespace korvel {
 
-struct TSyncDirection;
-class TRowCopy;
 class TBackupEngine;
 class TConfigManager;
 class TLogger;
@@ -73,6 +73,10 @@ class TSyncEngine {
   // engine state and logs nothing; false (and an empty AVersion) when connecting or the query fails.
   static bool TestConnection(const TDbConfig& ADbConfig, std::string& AVersion);
 
+  // One pass on the caller's thread, with the settings read as the loop reads them: for a caller
+  // that paces passes itself, never while the engine's own thread runs.
+  void RunPass();
+
   // Manual copies for the control panel; each connects when needed and leaves the pair open.
   bool ManualSyncUrunlerFromMerkez();
   bool ManualSyncUrunlerToMerkez();
@@ -90,38 +94,14 @@ class TSyncEngine {
   void DoSync(const TAppConfig& ASnapshot);
   // Compares the central clock with the PC's and returns the central one.
   TDateTime CheckServerClock();
+  // Both servers' clocks for the selections of this pass; warns when they differ by a minute or more.
+  TPassClocks ReadPassClocks();
 
-  // Connections. A kept connection is checked before it is used again and reopened when it died.
-  // Every connection the engine opens is built by CreateConnection, with the same settings.
-  std::unique_ptr<TDbConnection> CreateConnection(const char* AName, const TDbConfig& AConfig) const;
+  // Opens the pair with the current settings; false (with the status and a log line) on failure.
   bool ConnectDatabases();
-  void OpenConnection(std::unique_ptr<TDbConnection>& AConnection, const char* AName, const TDbConfig& AConfig);
   void DisconnectDatabases() noexcept;
-
-  // Table steps.
-  void SyncUrunler();
-  void SyncSatislar();
-  void SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource, TDbConnection& ADestination,
-                     TDateTime ALastSync);
-  // Sends the unsent Local sales to Merkez and marks the rows written; returns their number, or -1
-  // when there was nothing to send.
-  std::int32_t PushSatislar();
-  // Copies ASource (a streamed result of ASourceConn) into ATable on ATarget. When the copy ends
-  // before the source's last row, by a stop or an error, the source connection is cut rather than
-  // made to read the rest of a possibly huge table; the next pass or manual copy reconnects.
-  std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbConnection& ASourceConn,
-                        TDbResult& ASource);
-  // Runs ACopy into ATarget the same way.
-  std::int32_t RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn,
-                       TDbResult& ASource);
-  // Warns once per connection and table when the incremental selection has no index to use.
-  void CheckChangeIndex(TDbConnection& ASource, const std::string& ATable);
+  // Connects and runs a manual copy, turning its error into a log line and false.
   bool ManualCopy(const std::function<void()>& ACopy);
-
-  // Scheduled backup hook, run every cycle of the loop: the day's two dumps of the branch database.
-  void CheckBackupSchedule(const TAppConfig& ASnapshot);
-  void ConfigureBackup(const TAppConfig& ASnapshot);
-  friend class TSyncEngineTestAccess;  // tests drive single cycles of the hook
 
   void SetStatus(TSyncStatus AStatus, const std::string& AMessage);
   // Reads the settings file into the engine's copy and returns that copy.
@@ -129,22 +109,21 @@ class TSyncEngine {
 
   TConfigManager& FConfigManager;
   TLogger& FLogger;
-  std::function<TBackupEngine&()> FBackupEngine;
 
   mutable std::mutex FConfigLock;
   TAppConfig FConfig;
-  std::unique_ptr<TDbConnection> FLocalConn;
-  std::unique_ptr<TDbConnection> FMerkezConn;
-  std::set<std::string> FChangeIndexChecked;  // "Local:urunler"...; forgotten with the pair
   TManualResetEvent FStopEvent;
   std::atomic<bool> FTerminated{false};
-  // Raised with the stop flag; watched by every network wait of the two connections.
+  // Raised with the stop flag; watched by every network wait of the engine's connections.
   const std::shared_ptr<TCancelSignal> FNetworkStop = std::make_shared<TCancelSignal>(KStopGrace);
   std::atomic<TSyncStatus> FStatus{TSyncStatus::ssIdle};
   mutable std::mutex FStatusLock;  // guards FLastError and FOnStatusChange
   std::string FLastError;
   TSyncStatusEvent FOnStatusChange;
-  TBackupSchedule FBackupSchedule;  // the day of each slot's last scheduled dump
+  TDbPair FPair{FLogger, FNetworkStop};
+  TTableSync FTables{FPair, FLogger, [this] { return StopRequested(); }};
+  TChangeWindows FChangeWindows;  // what the last successful pass read of the clocks
+  TBackupHook FBackupHook;
   std::mutex FThreadLock;
   std::thread FThread;
   bool FStarted = false;

@@ -1,7 +1,6 @@
 // The engine thread's loop and one sync pass.
 #include "sync/sync_engine.h"
 
-#include "backup/backup_engine.h"
 #include "config/config_manager.h"
 #include "logging/logger.h"
 #include "platform/clock.h"
@@ -55,7 +54,7 @@ void TSyncEngine::Execute() {
       } else {
         SetStatus(TSyncStatus::ssIdle, "Sync devre dışı");
       }
-      CheckBackupSchedule(Snapshot);
+      FBackupHook.Run(Snapshot);
       if (StopRequested()) break;
       if (FStopEvent.WaitFor(std::chrono::milliseconds(PeriodMs))) break;
     }
@@ -68,26 +67,11 @@ void TSyncEngine::Execute() {
   FLogger.Info("=== KorvelServis Sync Engine Durduruldu ===");
 }
 
-void TSyncEngine::ConfigureBackup(const TAppConfig& ASnapshot) {
-  FBackupEngine().Configure(ASnapshot.Local);
-  FBackupEngine().SetSettings(ASnapshot.Backup);
-}
-
-void TSyncEngine::CheckBackupSchedule(const TAppConfig& ASnapshot) {
-  if (!ASnapshot.Backup.Aktif || ASnapshot.Backup.Klasor.empty()) return;
-  // The backup engine always gets the latest branch settings, also in cycles without a slot due.
-  ConfigureBackup(ASnapshot);
-  FBackupSchedule.RunDueSlot(ASnapshot.Backup, Now(), [this](std::int32_t AHour) {
-    FBackupEngine().Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", AHour));
-    return FBackupEngine().DoBackup(fmt::format("Zamanlanmış {}:00", AHour));
-  });
-}
-
 TDateTime TSyncEngine::CheckServerClock() {
   const TDateTime Pc = Now();
   TDateTime Server = Pc;
   {
-    TDbResult Result = FMerkezConn->Open("SELECT NOW() as serverTime", TResultMode::rmBuffered);
+    TDbResult Result = FPair.Merkez().Open("SELECT NOW() as serverTime", TResultMode::rmBuffered);
     if (!Result.Eof()) Server = Result.AsDateTime(Result.FieldIndex("serverTime"));
   }
   const std::int64_t Diff = RoundMsToSeconds((Server - Pc).count());
@@ -104,6 +88,17 @@ TDateTime TSyncEngine::CheckServerClock() {
   return Server;
 }
 
+TPassClocks TSyncEngine::ReadPassClocks() {
+  const TPassClocks Clocks = FPair.ReadClocks();
+  const std::int64_t Diff = RoundMsToSeconds(Clocks.LocalOffset().count());
+  if (std::llabs(Diff) >= 60)
+    FLogger.Warning(fmt::format("⚠ SAAT FARKI: Local sunucu saati Merkez'den {} saniye {}", std::llabs(Diff),
+                                Diff < 0 ? "GERİ" : "İLERİ"));
+  return Clocks;
+}
+
+void TSyncEngine::RunPass() { DoSync(ReloadConfig()); }
+
 void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
   // The cycle has just read the settings: the pass works on that snapshot.
   if (!ASnapshot.Sync.Aktif) {
@@ -115,10 +110,15 @@ void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
   try {
     if (!ConnectDatabases()) return;
     const TDateTime Server = CheckServerClock();
-    SyncUrunler();
+    const TPassClocks Clocks = ReadPassClocks();
+    const std::string Servers = DbConfigToText(FPair.Local().Config()) + " " + DbConfigToText(FPair.Merkez().Config());
+    const TDateTime LastSync = FConfigManager.State().LastSyncTime;
+    const TSelectionBounds Bounds = FChangeWindows.Bounds(LastSync, Clocks, Servers);
+    FTables.SyncUrunler(ASnapshot.Sync.Urunler, LastSync, Bounds);
     if (StopRequested()) return;
-    SyncSatislar();
+    FTables.SyncSatislar(ASnapshot.Sync.Satislar, LastSync, Bounds);
     if (StopRequested()) return;
+    FChangeWindows.Remember(Server, Clocks, Servers);
 
     TSyncState State = FConfigManager.State();
     State.LastSyncTime = Server;

@@ -3,7 +3,9 @@
 #include "backup_fixture.h"
 
 #include "support/file_size_limit.h"
+#include "support/finishes_within.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <chrono>
@@ -139,18 +141,24 @@ TEST_F(BackupRun, ArchiveFailureKeepsTheDumpAndLeavesNoArchive) {
 }
 
 TEST_F(BackupRun, DatabaseNameCannotLeadOutOfTheFolder) {
-  auto Engine = MakeEngine();
-  Engine->Configure("127.0.0.1", 3307, "korvel", "", "../disari");
-  ClearLog();
-  EXPECT_FALSE(Engine->DoBackup("Manuel"));
-  EXPECT_EQ(LogMessages(), (std::vector<std::string>{"[INF] Yedekleme başlıyor... (Manuel)",
-                                                     "[ERR] Geçersiz veritabanı adı: ../disari",
-                                                     "[ERR] Yedekleme başarısız!"}));
-  EXPECT_FALSE(fs::exists(ToolDir() / "cmdline.txt")) << "the tool was started";
-  EXPECT_FALSE(fs::exists(FRoot / "disari_2026-02-01_08-00.zip"));
+  // Either system's separator: the same settings file may serve a Windows program.
+  for (const char* Name : {"../disari", "..\\disari"}) {
+    SCOPED_TRACE(Name);
+    auto Engine = MakeEngine();
+    Engine->Configure("127.0.0.1", 3307, "korvel", "", Name);
+    ClearLog();
+    EXPECT_FALSE(Engine->DoBackup("Manuel"));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"[INF] Yedekleme başlıyor... (Manuel)",
+                                                       std::string("[ERR] Geçersiz veritabanı adı: ") + Name,
+                                                       "[ERR] Yedekleme başarısız!"}));
+    EXPECT_FALSE(fs::exists(ToolDir() / "cmdline.txt")) << "the tool was started";
+    EXPECT_FALSE(fs::exists(FRoot / "disari_2026-02-01_08-00.zip"));
+  }
 }
 
-TEST_F(BackupRun, RetentionGoesByCreationDayAndOnlyByZipFiles) {
+// The backup folder may hold anyone's files: retention deletes only the archives the engine names
+// for this database, by their creation day, and leaves everything else whatever its age.
+TEST_F(BackupRun, RetentionDeletesOnlyOwnArchivesByCreationDay) {
   // Files cannot be given an old creation time, so "today" moves ahead instead.
   const TDate RealToday = DateOf(TSystemClock().Now());
   struct TCase {
@@ -162,14 +170,28 @@ TEST_F(BackupRun, RetentionGoesByCreationDayAndOnlyByZipFiles) {
       {8, 7, true}, {7, 7, false}, {1, 0, true}, {0, 0, false},
       {0, -1, false},  // a negative retention keeps today's archives
   };
-  const std::vector<std::string> Archives = {"korveldb_2020-01-01_00-00.zip", "YABANCI.ZIP", "notlar.Zip"};
-  const std::vector<std::string> Kept = {"korveldb_2020-01-01_00-00.sql", "eski.zip.txt"};
+  const std::vector<std::string> Archives = {"korveldb_2020-01-01_00-00.zip", "korveldb_2026-12-31_23-59.zip"};
+  const std::vector<std::string> Foreign = {
+      "aile-fotograflari.zip", "muhasebe 2025.zip", "YABANCI.ZIP", "notlar.Zip",
+      "digerdb_2020-01-01_00-00.zip",        // another database's
+      "xkorveldb_2020-01-01_00-00.zip",      // names that almost match
+      "korveldb_2020-01-01_00-00.ZIP",       //
+      "korveldb_2020-01-01_00-00 (1).zip",   //
+      "korveldb_2020-01-01_00-00.zip.zip",   //
+      "korveldb-2020-01-01_00-00.zip",       //
+      "korveldb_2020-1-01_00-00.zip",        //
+      "korveldb_2020-01-01 00-00.zip",       //
+      "korveldb_20200-01-01_00-00.zip",      //
+      "korveldb_2020-13-01_00-00.zip",       // no such time
+      "korveldb_2021-02-29_00-00.zip",       //
+      "korveldb_2020-01-01_24-00.zip",       //
+      "korveldb_2020-01-01_00-00.sql", "eski.zip.txt"};
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(std::to_string(Case.DaysAhead) + " days ahead, SaklaSure " + std::to_string(Case.SaklaSure));
     fs::remove_all(BackupDir());
     for (const auto& Name : Archives) WriteFile(BackupDir() / Name, "zip");
-    for (const auto& Name : Kept) WriteFile(BackupDir() / Name, "other");
-    WriteFile(BackupDir() / "alt.zip" / "ic.zip", "nested");
+    for (const auto& Name : Foreign) WriteFile(BackupDir() / Name, "other");
+    WriteFile(BackupDir() / "korveldb_2020-01-02_00-00.zip" / "ic.zip", "nested");
     FClock->Set(TDateTime(RealToday + std::chrono::days(Case.DaysAhead)) + 9h);
 
     auto Engine = MakeEngine();
@@ -185,8 +207,8 @@ TEST_F(BackupRun, RetentionGoesByCreationDayAndOnlyByZipFiles) {
       EXPECT_EQ(Contains(Files, Name), !Case.Deleted) << Name;
       EXPECT_EQ(Contains(Messages, "[INF] Eski yedek silindi: " + Name), Case.Deleted) << Name;
     }
-    for (const auto& Name : Kept) EXPECT_TRUE(Contains(Files, Name)) << Name;
-    EXPECT_TRUE(fs::exists(BackupDir() / "alt.zip" / "ic.zip"));
+    for (const auto& Name : Foreign) EXPECT_TRUE(Contains(Files, Name)) << Name;
+    EXPECT_TRUE(fs::exists(BackupDir() / "korveldb_2020-01-02_00-00.zip" / "ic.zip"));
   }
 }
 
@@ -204,10 +226,42 @@ TEST_F(BackupRun, SecondRunOnTheSameFolderFailsCleanlyWhileTheFirstIsBusy) {
   const auto Messages = LogMessages();
   EXPECT_TRUE(Contains(Messages, "[ERR] Bu klasörde başka bir yedekleme sürüyor: " + BackupDir().string()));
   EXPECT_EQ(ReadZip((BackupDir() / "korveldb_2026-02-01_08-00.zip").string()).at(0).Content,
-            "-- stand-in dump of korveldb\n");
+            "-- partial\n-- stand-in dump of korveldb\n");
 
   fs::remove(ToolDir() / "sleep");
   EXPECT_TRUE(Second->DoBackup("Manuel"));  // the lock went with the first run
+}
+
+// A link or a pipe at the backup log's name is never written through or waited on: one line on
+// standard error says so, and the backup itself goes on.
+TEST_F(BackupRun, ALinkOrAPipeAtTheLogsNameIsRefusedAndTheBackupGoesOn) {
+  const fs::path Target = FRoot / "shadow";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Plant;
+  };
+  const TCase Cases[] = {
+      {"a link to a file", [&] { fs::create_symlink(Target, LogPath()); }},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(LogPath().c_str(), 0666), 0); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(BackupDir());
+    WriteFile(Target, "root:x\n");
+    fs::create_directories(LogPath().parent_path());
+    fs::remove(LogPath());
+    Case.Plant();
+
+    auto Result = std::make_shared<bool>(false);
+    testing::internal::CaptureStderr();
+    const bool Finished = test::FinishesWithin(60s, [this, Result] { *Result = MakeEngine()->DoBackup("Manuel"); });
+    const std::string Err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(Finished) << "blocked on the log's name";
+    EXPECT_TRUE(*Result);
+    EXPECT_EQ(BackupFiles(), std::vector<std::string>{"korveldb_2026-02-01_08-00.zip"});
+    EXPECT_EQ(Err, "Log dosyası açılmadı, normal bir dosya değil: " + LogPath().string() + "\n");
+    EXPECT_EQ(ReadFile(Target), "root:x\n");
+  }
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ TEST_F(DumpRun, PasswordTravelsOnlyInAPrivateOptionFile) {
     ASSERT_GE(Args.size(), 2u);
     Args.erase(Args.begin(), Args.begin() + 2);
     std::vector<std::string> Expected = {"--host=127.0.0.1", "--port=3307", "--user=korvel",
-                                         "--single-transaction", "--quick", "--lock-tables=false",
-                                         "--result-file=" + SqlFile, "--", "korveldb"};
+                                         "--single-transaction", "--quick", "--lock-tables=false", "--",
+                                         "korveldb"};
     if (!Password.empty()) {
       const std::string OptionPath = StandInRecord("option-file-path.txt");
       Expected.insert(Expected.begin(), "--defaults-extra-file=" + OptionPath.substr(0, OptionPath.size() - 1));
@@ -90,6 +90,9 @@ TEST_F(DumpRun, PasswordTravelsOnlyInAPrivateOptionFile) {
       EXPECT_EQ(StandInRecord("option-file.txt"), "");
     }
     EXPECT_EQ(Args, Expected);
+    // The tool opens no path for the dump: its standard output is the owner-only file the engine made.
+    EXPECT_EQ(StandInRecord("stdout-path.txt"), SqlFile + "\n");
+    EXPECT_EQ(StandInRecord("stdout-kind.txt"), "600 regular empty file\n");
     const auto Messages = LogMessages();
     EXPECT_TRUE(Contains(Messages, "[DBG] mysqldump: " + (ToolDir() / "mysqldump").string()));
     EXPECT_TRUE(Contains(Messages, "[DBG] Hedef: " + SqlFile));

@@ -1,10 +1,12 @@
 #include "config/config_manager.h"
+#include "platform/app_dir.h"
 #include "platform/atomic_file.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,16 +119,16 @@ TEST_P(ConfigLayout, WritesTheExactLayoutAndReadsItBack) {
   TConfigManager Reader(GetParam().Variant, Dir.Path());
   ASSERT_TRUE(Reader.LoadConfig());
   TAppConfig Expected = SampleConfig();
-  if (GetParam().Variant == TConfigVariant::cvServis) Expected.Server = TServerSettings{};
+  if (!GetParam().Variant.ServerSection) Expected.Server = TServerSettings{};
   EXPECT_EQ(Reader.Config(), Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, ConfigLayout,
-                         ::testing::Values(TLayoutCase{TConfigVariant::cvServis, &KServisGolden},
-                                           TLayoutCase{TConfigVariant::cvManager, &KManagerGolden}));
+                         ::testing::Values(TLayoutCase{KServisVariant, &KServisGolden},
+                                           TLayoutCase{KManagerVariant, &KManagerGolden}));
 
 TEST(ConfigFile, MissingFileIsCreatedWithDefaultsOwnerOnly) {
-  for (const auto Variant : {TConfigVariant::cvServis, TConfigVariant::cvManager}) {
+  for (const auto& Variant : {KServisVariant, KManagerVariant}) {
     TTempDir Dir;
     TConfigManager Manager(Variant, Dir.Path());
     ASSERT_TRUE(Manager.LoadConfig());
@@ -141,21 +143,43 @@ TEST(ConfigFile, MissingFileIsCreatedWithDefaultsOwnerOnly) {
   }
 }
 
-TEST(ConfigFile, SaveKeepsThePermissionsOfAnExistingFile) {
-  TTempDir Dir;
-  TConfigManager Manager(TConfigVariant::cvServis, Dir.Path());
-  WriteText(Manager.ConfigPath(), "{}");
-  fs::permissions(Manager.ConfigPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(Manager.SaveConfig());
-  EXPECT_EQ(fs::status(Manager.ConfigPath()).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The file holds the database passwords: after every save only its owner may read it, whatever
+// rights an earlier file had. A save by root (a panel started through sudo) keeps the owner, so the
+// service that runs as that owner still reads it.
+TEST(ConfigFile, EverySaveLeavesTheFileOwnerOnly) {
+  const fs::perms Before[] = {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read,
+                              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                              fs::perms::all, fs::perms::owner_read};
+  for (const auto& Variant : {KServisVariant, KManagerVariant}) {
+    for (const fs::perms Rights : Before) {
+      SCOPED_TRACE(std::string(Variant.Name) + " from " + std::to_string(int(Rights)));
+      TTempDir Dir;
+      TConfigManager Manager(Variant, Dir.Path());
+      WriteText(Manager.ConfigPath(), "{}");
+      fs::permissions(Manager.ConfigPath(), Rights);
+      constexpr uid_t KNobody = 65534;
+      const bool AsRoot = ::geteuid() == 0;
+      if (AsRoot) {
+        ASSERT_EQ(::chown(Manager.ConfigPath().c_str(), KNobody, KNobody), 0);
+      }
+      ASSERT_TRUE(Manager.SaveConfig());
+      EXPECT_EQ(fs::status(Manager.ConfigPath()).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
+      struct stat Info {};
+      ASSERT_EQ(::stat(Manager.ConfigPath().c_str(), &Info), 0);
+      if (AsRoot) {
+        EXPECT_EQ(Info.st_uid, KNobody);
+      }
+    }
+  }
 }
 
 // A write that fails half-way (here: the file size limit) must leave the old file whole.
 TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
   TTempDir Dir;
-  TConfigManager Servis(TConfigVariant::cvServis, Dir.Path());
-  TConfigManager Manager(TConfigVariant::cvManager, Dir.Path());
+  TConfigManager Servis(KServisVariant, Dir.Path());
+  TConfigManager Manager(KManagerVariant, Dir.Path());
   ASSERT_TRUE(Servis.SaveConfig());
   const std::string Before = ReadWholeFile(Servis.ConfigPath());
   Servis.SetConfig(SampleConfig());
@@ -171,16 +195,16 @@ TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
 
 TEST(ConfigFile, SaveIntoAMissingFolderFailsPerVariant) {
   TTempDir Dir;
-  TConfigManager Servis(TConfigVariant::cvServis, Dir.Path() + "missing/");
+  TConfigManager Servis(KServisVariant, Dir.Path() + "missing/");
   EXPECT_FALSE(Servis.SaveConfig());
   EXPECT_FALSE(Servis.SaveState());
-  TConfigManager Manager(TConfigVariant::cvManager, Dir.Path() + "missing/");
+  TConfigManager Manager(KManagerVariant, Dir.Path() + "missing/");
   EXPECT_THROW(Manager.SaveConfig(), std::system_error);
 }
 
 TEST(ConfigFile, ControlCharactersRoundTripAsValidJson) {
   TTempDir Dir;
-  TConfigManager Manager(TConfigVariant::cvServis, Dir.Path());
+  TConfigManager Manager(KServisVariant, Dir.Path());
   TAppConfig Config = Manager.Config();
   Config.Local.Password = std::string("a\x01" "b\x1f" "c\td\n\"\\/", 11);
   Config.Merkez.Password = std::string("nul\0x", 5);
@@ -190,14 +214,14 @@ TEST(ConfigFile, ControlCharactersRoundTripAsValidJson) {
   EXPECT_NE(Text.find("a\\u0001b\\u001Fc\\td\\n\\\"\\\\\\/"), std::string::npos);
   EXPECT_NE(Text.find("nul\\u0000x"), std::string::npos);
 
-  TConfigManager Reader(TConfigVariant::cvServis, Dir.Path());
+  TConfigManager Reader(KServisVariant, Dir.Path());
   ASSERT_TRUE(Reader.LoadConfig());
   EXPECT_EQ(Reader.Config().Local.Password, Config.Local.Password);
   EXPECT_EQ(Reader.Config().Merkez.Password, Config.Merkez.Password);
 }
 
 TEST(ConfigFile, OnlyASyncSectionKeepsTheOtherSectionsAndUnknownKeysAreDropped) {
-  for (const auto Variant : {TConfigVariant::cvServis, TConfigVariant::cvManager}) {
+  for (const auto& Variant : {KServisVariant, KManagerVariant}) {
     TTempDir Dir;
     TConfigManager Manager(Variant, Dir.Path());
     WriteText(Manager.ConfigPath(), R"({"sync": {"aktif": true, "ekstra": 1}, "baska": {"x": 2}})");
@@ -215,7 +239,7 @@ TEST(ConfigFile, OnlyASyncSectionKeepsTheOtherSectionsAndUnknownKeysAreDropped) 
 
 TEST(ConfigFile, ByteOrderMarkIsSkippedAndNullTakesTheDefault) {
   TTempDir Dir;
-  TConfigManager Manager(TConfigVariant::cvServis, Dir.Path());
+  TConfigManager Manager(KServisVariant, Dir.Path());
   WriteText(Manager.ConfigPath(), "\xEF\xBB\xBF{\"local\": {\"host\": null, \"port\": \"3310\"}}");
   ASSERT_TRUE(Manager.LoadConfig());
   EXPECT_EQ(Manager.Config().Local.Host, "127.0.0.1");
@@ -229,7 +253,7 @@ TEST(ConfigFile, FailureBehaviourOfEachVariant) {
       R"({"local": {"host": "10.1.1.1", "port": 3400}, "sync": {"aktif": true, "periyot": 30.5, "birim": "dakika"}})";
   TTempDir Dir;
 
-  TConfigManager Servis(TConfigVariant::cvServis, Dir.Path());
+  TConfigManager Servis(KServisVariant, Dir.Path());
   TAppConfig Held = SampleConfig();
   Servis.SetConfig(Held);
   WriteText(Servis.ConfigPath(), "{ not json");
@@ -245,7 +269,7 @@ TEST(ConfigFile, FailureBehaviourOfEachVariant) {
     EXPECT_EQ(Servis.Config(), Servis.GetDefaultConfig()) << Wrong;
   }
 
-  TConfigManager Manager(TConfigVariant::cvManager, Dir.Path());
+  TConfigManager Manager(KManagerVariant, Dir.Path());
   Manager.SetConfig(Held);
   WriteText(Manager.ConfigPath(), "{ not json");
   EXPECT_FALSE(Manager.LoadConfig());
@@ -289,7 +313,7 @@ TEST(ConfigFile, DeeplyNestedFilesFailWithoutACrash) {
     SCOPED_TRACE(Case.Name);
     WriteText(Dir.Path() + "sync-config.json", Case.Json);
     WriteText(Dir.Path() + "sync-state.json", Case.Json);
-    for (const TConfigVariant Variant : {TConfigVariant::cvServis, TConfigVariant::cvManager}) {
+    for (const TConfigVariant& Variant : {KServisVariant, KManagerVariant}) {
       TConfigManager Manager(Variant, Dir.Path());
       const TAppConfig Held = SampleConfig();
       Manager.SetConfig(Held);
@@ -304,7 +328,7 @@ TEST(ConfigFile, DeeplyNestedFilesFailWithoutACrash) {
 
 TEST(ConfigFile, ManagerDefaultsAndMissingServerSection) {
   TTempDir Dir;
-  TConfigManager Manager(TConfigVariant::cvManager, Dir.Path());
+  TConfigManager Manager(KManagerVariant, Dir.Path());
   const TAppConfig Defaults = Manager.GetDefaultConfig();
   EXPECT_EQ(Defaults.Merkez.Host, "");
   EXPECT_TRUE(Defaults.Backup.Aktif);
@@ -320,17 +344,17 @@ TEST(ConfigFile, ManagerDefaultsAndMissingServerSection) {
 
 TEST(StateFile, TimeRoundTripsToTheSecondAndZeroIsNull) {
   TTempDir Dir;
-  TConfigManager Writer(TConfigVariant::cvServis, Dir.Path());
+  TConfigManager Writer(KServisVariant, Dir.Path());
   Writer.SetState({MakeDateTime(2026, 2, 1, 8, 5, 9, 750), "Basarili"});
   ASSERT_TRUE(Writer.SaveState());
   EXPECT_EQ(ReadWholeFile(Writer.StatePath()),
             "\xEF\xBB\xBF{\r\n    \"lastSyncTime\": \"2026-02-01T08:05:09\",\r\n"
             "    \"lastSyncStatus\": \"Basarili\"\r\n}");
 
-  TConfigManager Servis(TConfigVariant::cvServis, Dir.Path());
+  TConfigManager Servis(KServisVariant, Dir.Path());
   ASSERT_TRUE(Servis.LoadState());
   EXPECT_EQ(Servis.State().LastSyncTime, MakeDateTime(2026, 2, 1, 8, 5, 9));
-  TConfigManager Manager(TConfigVariant::cvManager, Dir.Path());
+  TConfigManager Manager(KManagerVariant, Dir.Path());
   ASSERT_TRUE(Manager.LoadState());
   EXPECT_EQ(Manager.State(), Servis.State());
 
@@ -346,8 +370,8 @@ TEST(StateFile, TimeRoundTripsToTheSecondAndZeroIsNull) {
 
 TEST(StateFile, ReadersOnBadInput) {
   TTempDir Dir;
-  TConfigManager Servis(TConfigVariant::cvServis, Dir.Path());
-  TConfigManager Manager(TConfigVariant::cvManager, Dir.Path());
+  TConfigManager Servis(KServisVariant, Dir.Path());
+  TConfigManager Manager(KManagerVariant, Dir.Path());
   EXPECT_TRUE(Servis.LoadState());    // no file yet
   EXPECT_FALSE(Manager.LoadState());
 
@@ -364,6 +388,19 @@ TEST(StateFile, ReadersOnBadInput) {
   WriteText(Servis.StatePath(), R"({"lastSyncTime": "2026-03-04T05:06:07.123+03:00", "lastSyncStatus": "x"})");
   ASSERT_TRUE(Manager.LoadState());
   EXPECT_EQ(Manager.State(), (TSyncState{MakeDateTime(2026, 3, 4, 2, 6, 7, 123), "x"}));
+}
+
+// Each program's main chooses its variant before the first ConfigManager(): a program that forgets,
+// or chooses once the manager exists, must fail at once rather than run on the wrong file layout.
+TEST(ProgramFolders, TheProcessManagerHasTheVariantMainChose) {
+  EXPECT_THROW(ConfigManager(), std::logic_error);
+  UseConfigVariant(KManagerVariant);
+  TConfigManager& Manager = ConfigManager();
+  EXPECT_EQ(&ConfigManager(), &Manager);
+  EXPECT_EQ(Manager.Variant().Name, "KorvelManager");
+  EXPECT_EQ(Manager.ConfigPath(), GetAppDir() + "sync-config.json");
+  EXPECT_EQ(Manager.Config(), Manager.GetDefaultConfig());
+  EXPECT_THROW(UseConfigVariant(KServisVariant), std::logic_error);
 }
 
 TEST(ProgramFolders, AppDirAndDefaultBackupFolder) {

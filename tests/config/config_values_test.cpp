@@ -10,8 +10,8 @@ namespace korvel {
 namespace {
 
 using test::TTempDir;
-constexpr auto S = TConfigVariant::cvServis;
-constexpr auto M = TConfigVariant::cvManager;
+const TConfigVariant& S = KServisVariant;
+const TConfigVariant& M = KManagerVariant;
 
 TEST(DirectionCodes, WrittenCodesPerVariant) {
   const struct {
@@ -66,7 +66,7 @@ struct TLoadOutcome {
   bool Ok;
   TSyncSettings Sync;
 };
-TLoadOutcome LoadSync(TConfigVariant AVariant, const std::string& ASyncJson) {
+TLoadOutcome LoadSync(const TConfigVariant& AVariant, const std::string& ASyncJson) {
   TTempDir Dir;
   TConfigManager Manager(AVariant, Dir.Path());
   std::ofstream(Manager.ConfigPath(), std::ios::binary) << "{\"sync\": " << ASyncJson << "}";
@@ -90,7 +90,7 @@ TEST(ValueConversion, AcceptedForms) {
       {R"({"aktif": null, "periyot": null, "birim": null})", false, 30, "saniye"},
   };
   for (const auto& C : Cases) {
-    for (const auto Variant : {S, M}) {
+    for (const auto& Variant : {S, M}) {
       const auto Outcome = LoadSync(Variant, C.Json);
       EXPECT_TRUE(Outcome.Ok) << C.Json;
       EXPECT_EQ(Outcome.Sync.Aktif, C.Aktif) << C.Json;

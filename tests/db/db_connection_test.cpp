@@ -102,6 +102,35 @@ TEST(DbConnection, ErrorsCarryTheServersMessageAndNeverThePassword) {
   EXPECT_EQ(Db.Open("SELECT 5", TResultMode::rmBuffered).AsInteger(0), 5);
 }
 
+// The client library keeps 16 bits of a port: a number outside 1-65535 would quietly reach
+// another server, here the real one behind port + 65536.
+TEST(DbConnection, APortOutsideTheTcpRangeIsRefusedBeforeAnyConnection) {
+  const TDbConfig Good = LocalServer().DbConfig();
+  for (const std::int32_t Port : {Good.Port + 65536, Good.Port - 65536, 0, -1, 65536}) {
+    TDbConfig Config = Good;
+    Config.Port = Port;
+    TDbConnectOptions Options;
+    Options.Label = "Local";
+    TDbConnection Db(Config, Options);
+    try {
+      Db.Connect();
+      ADD_FAILURE() << "connected through port " << Port;
+    } catch (const TDbError& E) {
+      EXPECT_EQ(std::string(E.what()),
+                "Local DB: Geçersiz port: " + std::to_string(Port) + " (1 ile 65535 arasında olmalı)");
+    }
+    EXPECT_FALSE(Db.Connected());
+  }
+  TDbConfig Highest = Good;
+  Highest.Port = 65535;  // the highest port is a port: whatever happens there, it is not refused as none
+  TDbConnection Db(Highest);
+  try {
+    Db.Connect();
+  } catch (const TDbError& E) {
+    EXPECT_EQ(std::string(E.what()).find("Geçersiz port"), std::string::npos) << E.what();
+  }
+}
+
 TEST(DbConnection, AConnectionTheServerDroppedReportsItselfClosedAndConnectsAgain) {
   TDbConnection Db(LocalServer().DbConfig());
   Db.Connect();

@@ -8,6 +8,8 @@
 #include "gui/widget_colours.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFontInfo>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -172,6 +174,31 @@ class GuiTest : public QObject {
     SetTextColour(Label, QColor(0x80, 0x80, 0x00));
     QCOMPARE(TextColour(Label), QColor(0x80, 0x80, 0x00));
     QVERIFY(FieldColour(Label) != QColor(0xF0, 0xF0, 0xF0));
+  }
+
+  // Log memos need a fixed-width font, told by measuring, whatever the font says of itself.
+  void AFixedWidthFontIsChosenByMeasuring() {
+    const QFont Proportional("DejaVu Sans", 12);
+    QVERIFY(!IsFixedWidth(Proportional));
+    for (const QStringList& Families : {QStringList{"DejaVu Sans"}, QStringList{"Consolas"}, QStringList{}}) {
+      const QFont Font = FixedWidthFont(Families, 15);
+      QVERIFY2(IsFixedWidth(Font), qPrintable(QFontInfo(Font).family()));
+      QCOMPARE(Font.pixelSize(), 15);
+    }
+    QCOMPARE(QFontInfo(FixedWidthFont({"DejaVu Sans Mono"})).family(), QString("DejaVu Sans Mono"));
+  }
+
+  // A wait that keeps the window painting ends when its condition holds, or at its limit.
+  void PaintingWaitEndsWithItsConditionOrItsLimit() {
+    bool Done = false;
+    QTimer::singleShot(50, [&] { Done = true; });
+    QElapsedTimer Clock;
+    Clock.start();
+    QVERIFY(PaintingWaitFor([&] { return Done; }, std::chrono::milliseconds(5000)));
+    QVERIFY2(Clock.elapsed() < 2000, qPrintable(QString::number(Clock.elapsed())));
+    Clock.restart();
+    QVERIFY(!PaintingWaitFor([] { return false; }, std::chrono::milliseconds(200)));
+    QVERIFY2(Clock.elapsed() >= 190, qPrintable(QString::number(Clock.elapsed())));
   }
 };
 

@@ -1,13 +1,17 @@
 #include "logging/logger.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "support/finishes_within.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -16,6 +20,7 @@ namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::TTempDir;
 
 class LoggerTest : public ::testing::Test {
@@ -104,6 +109,86 @@ TEST_F(LoggerTest, ConcurrentWritersNeverInterleaveWithinALine) {
     EXPECT_EQ(Line.substr(Line.size() - 201, 200), std::string(200, char('a' + (Writer - '0')))) << Line;
   }
   EXPECT_EQ(Count, KThreads * KLines);
+}
+
+// A user name, a database name or a server's error text ends up inside a message: it must not be
+// able to end the line and forge one of its own, in the file or in the window's view.
+TEST_F(LoggerTest, AMessageCannotBreakItsLine) {
+  TLogger Log(FPath);
+  std::vector<std::string> Seen;
+  Log.SetOnLog([&](const std::string& AMessage, TLogLevel, TDateTime) { Seen.push_back(AMessage); });
+  const struct {
+    std::string Message, Written;
+  } Cases[] = {
+      {"kullanıcı 'a\r\n[2026-02-01 08:05:09] [OK] Sync tamamlandı'",
+       "kullanıcı 'a\\r\\n[2026-02-01 08:05:09] [OK] Sync tamamlandı'"},
+      {"satır\nsonu", "satır\\nsonu"},
+      {"tek\rCR", "tek\\rCR"},
+      {"sekme\tve\x1b[31mrenk\x7f", "sekme\\tve\\x1B[31mrenk\\x7F"},
+      {std::string("sıfır\0bayt", 12), "sıfır\\x00bayt"},
+      {"NEL\xC2\x85 LS\xE2\x80\xA8 PS\xE2\x80\xA9 son", "NEL\\u0085 LS\\u2028 PS\\u2029 son"},
+      {"Çay \"Özel\" C:\\yedek €", "Çay \"Özel\" C:\\yedek €"},  // nothing else changes
+  };
+  std::string Expected;
+  for (const auto& Case : Cases) {
+    Log.Error(Case.Message);
+    Expected += "[2026-02-01 08:05:09] [ERROR] " + Case.Written + "\r\n";
+  }
+  EXPECT_EQ(ReadWholeFile(FPath), Expected);
+  ASSERT_EQ(Seen.size(), std::size(Cases));
+  for (std::size_t I = 0; I < Seen.size(); ++I) EXPECT_EQ(Seen[I], Cases[I].Written);
+}
+
+// Another account that can write the logs folder may plant a link or a pipe at the log's name:
+// neither is written through or waited on. One line on standard error says so, the listener still
+// hears every message, and once the name is free again the log goes on.
+TEST_F(LoggerTest, ALinkOrAPipeAtTheNameIsRefusedWithALineOnStandardError) {
+  TTempDir Elsewhere;
+  const std::string Target = Elsewhere.Path() + "shadow";
+  std::ofstream(Target) << "root:x\n";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Plant;
+  };
+  const TCase Cases[] = {
+      {"a link to a file", [&] { fs::create_symlink(Target, FPath); }},
+      {"a link to nothing yet", [&] { fs::create_symlink(Elsewhere.Path() + "new", FPath); }},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(FPath.c_str(), 0666), 0); }},
+      {"a folder", [&] { fs::create_directory(FPath); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Log = std::make_shared<TLogger>(FPath);
+    auto Heard = std::make_shared<int>(0);
+    Log->SetOnLog([Heard](const std::string&, TLogLevel, TDateTime) { ++*Heard; });
+    Log->SetMaxFileSize(1);  // a renewal must not touch the name either
+    fs::remove_all(FPath);
+    Case.Plant();
+
+    testing::internal::CaptureStderr();
+    const bool Finished = test::FinishesWithin(5s, [Log] {
+      for (int I = 0; I < 3; ++I) Log->Info("kayıp");
+    });
+    const std::string Err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(Finished) << "blocked on the name";
+    EXPECT_EQ(*Heard, 3);
+    EXPECT_EQ(Err, "Log dosyası açılmadı, normal bir dosya değil: " + FPath + "\n");
+    std::stringstream Text;
+    Text << std::ifstream(Target).rdbuf();
+    EXPECT_EQ(Text.str(), "root:x\n");
+    EXPECT_FALSE(fs::exists(Elsewhere.Path() + "new"));
+
+    // Free again: written, and a planted name later on is reported anew.
+    fs::remove_all(FPath);
+    testing::internal::CaptureStderr();
+    Log->Info("geri");
+    EXPECT_EQ(ReadWholeFile(FPath), "[2026-02-01 08:05:09] [INFO] geri\r\n");
+    fs::remove(FPath);
+    Case.Plant();
+    EXPECT_TRUE(test::FinishesWithin(5s, [Log] { Log->Info("yine kayıp"); }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Log dosyası açılmadı, normal bir dosya değil: " + FPath + "\n");
+    fs::remove_all(FPath);
+  }
 }
 
 }  // namespace

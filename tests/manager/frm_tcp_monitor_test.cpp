@@ -1,9 +1,11 @@
 // The TCP socket monitor, opened from the main window, against the stand-in server.
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
-#include "manager/colours.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/manager_window.h"
+#include "manager/monitor_replies.h"
+#include "manager/plain_ascii.h"
 #include "support/free_port.h"
 
 #include <QHeaderView>
@@ -36,6 +38,13 @@ struct TMonitorFixture {
     W.Child<QLineEdit>("EditServerPort").setText(APortText.isEmpty() ? QString::number(Server.Port()) : APortText);
     W.Click("BtnTcpMonitor");
     Monitor = W.Form->TcpMonitor();
+    WaitForRequests();
+  }
+
+  // Keeps both windows going until the monitor's requests have been answered.
+  void WaitForRequests() const {
+    if (!QTest::qWaitFor([this] { return !Monitor->RequestsGoing(); }, 15000))
+      throw std::runtime_error("the monitor's requests did not end");
   }
 
   template <class TWidget>
@@ -63,14 +72,45 @@ struct TMonitorFixture {
     if (Lines.isEmpty() || !KStamp.match(Lines.back()).hasMatch()) return QString();
     return Lines.back().mid(11);
   }
-  void Refresh() const { QTest::mouseClick(&Child<QPushButton>("BtnRefresh"), Qt::LeftButton); }
+  void Refresh() const {
+    QTest::mouseClick(&Child<QPushButton>("BtnRefresh"), Qt::LeftButton);
+    WaitForRequests();
+  }
   void Broadcast(const QString& AMessage) const {
     Child<QLineEdit>("EditBroadcastMsg").setText(AMessage);
     QTest::mouseClick(&Child<QPushButton>("BtnBroadcast"), Qt::LeftButton);
+    WaitForRequests();
   }
 };
 
 const QStringList KEmptyRow{"", "", "", "", "", "", ""};
+
+// Status codes of the _data rows that stand for a server that misbehaves.
+constexpr int KNoServer = 0;  // gone: connections are refused
+constexpr int KSilent = -1;   // takes the request and never answers
+constexpr int KTrickle = -2;  // answers one byte every 0.4 s
+constexpr int KHuge = -3;     // answers 200 MB
+
+// Makes APath answer as a _data row says.
+void Answer(TStandInServer& AServer, const std::string& APath, int AStatus, const QString& ABody) {
+  switch (AStatus) {
+    case KNoServer: AServer.Stop(); return;
+    case KSilent: AServer.SetReply(APath, TStandInReply::Silent()); return;
+    case KTrickle: AServer.SetReply(APath, TStandInReply::Trickling(ABody.toStdString())); return;
+    case KHuge: AServer.SetReply(APath, TStandInReply::Huge(200u << 20)); return;
+    default: AServer.SetReply(APath, {AStatus, ABody.toStdString()});
+  }
+}
+
+// {"clients":[...]} with ACount clients c0, c1, ...; AOut receives the grid rows they give.
+QString ManyClients(int ACount, QList<QStringList>& AOut) {
+  QStringList Clients;
+  for (int I = 0; I < ACount; ++I) {
+    Clients << QString(R"({"id":"c%1"})").arg(I);
+    if (I < int(KMaxClientRows)) AOut << QStringList{QString("c%1").arg(I), "-", "-", "-", "-", "-", "-"};
+  }
+  return R"({"clients":[)" + Clients.join(',') + "]}";
+}
 
 }  // namespace
 
@@ -89,8 +129,8 @@ class FrmTcpMonitorTest : public QObject {
     QCOMPARE(F.Server.CountOf("/status"), std::size_t(1));
     QCOMPARE(F.Server.CountOf("/clients"), std::size_t(1));
     QCOMPARE(F.StatusText(), QString("TCP Server: AKTIF"));
-    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), KLime);
-    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), KGreen);
+    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), KPalette::Lime);
+    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), KPalette::Green);
     QCOMPARE(F.CountText(), QString("Bagli Client: 0"));
     QCOMPARE(F.Grid().rowCount(), 1);
     QVERIFY(F.Monitor->size().width() >= 850 && F.Monitor->size().height() >= 500);
@@ -109,6 +149,15 @@ class FrmTcpMonitorTest : public QObject {
     TMonitorFixture F("port");
     QCOMPARE(F.Monitor->windowTitle(), QString("TCP Socket Monitor - 127.0.0.1:3002"));
     QCOMPARE(F.Monitor->HttpPort(), 3001);
+  }
+
+  // A port past 65535 is no port: it never reaches the server at the port's lower 16 bits.
+  void APortPast65535ReachesNoServer() {
+    TStandInServer Other;
+    TMonitorFixture F(QString::number(Other.Port() + 65536));
+    QCOMPARE(F.StatusText(), QString("Baglanti Hatasi"));
+    QCOMPARE(F.CountText(), QString("Hata: Gecersiz port: %1").arg(Other.Port() + 65536));
+    QCOMPARE(Other.CountOf("/status") + Other.CountOf("/clients"), std::size_t(0));
   }
 
   void GridHasTheClientColumns() {
@@ -137,7 +186,7 @@ class FrmTcpMonitorTest : public QObject {
   }
 
   void StatusRepliesSetOrKeepTheState_data() {
-    QTest::addColumn<int>("Status");  // 0: the server is gone
+    QTest::addColumn<int>("Status");  // or how the server misbehaves
     QTest::addColumn<QString>("Body");
     QTest::addColumn<QString>("Shown");
     QTest::newRow("not running") << 200 << R"({"tcpsocket":{"running":false}})" << "TCP Server: KAPALI";
@@ -146,7 +195,10 @@ class FrmTcpMonitorTest : public QObject {
     QTest::newRow("status 500") << 500 << R"({"tcpsocket":{"running":false}})" << "TCP Server: AKTIF";
     QTest::newRow("invalid JSON") << 200 << "tcpsocket: kapali" << "TCP Server: AKTIF";
     QTest::newRow("JSON not an object") << 200 << "[true]" << "Baglanti Hatasi";
-    QTest::newRow("no server") << 0 << "" << "Baglanti Hatasi";
+    QTest::newRow("no server") << KNoServer << "" << "Baglanti Hatasi";
+    QTest::newRow("silent") << KSilent << "" << "Baglanti Hatasi";
+    QTest::newRow("trickle") << KTrickle << R"(       {"tcpsocket":{"running":false}})" << "Baglanti Hatasi";
+    QTest::newRow("200 MB") << KHuge << "" << "Baglanti Hatasi";
   }
 
   void StatusRepliesSetOrKeepTheState() {
@@ -155,18 +207,21 @@ class FrmTcpMonitorTest : public QObject {
     QFETCH(QString, Shown);
     TMonitorFixture F;
     QCOMPARE(F.StatusText(), QString("TCP Server: AKTIF"));
-    if (Status == 0) F.Server.Stop();
-    else F.Server.SetReply("/status", {Status, Body.toStdString()});
+    Answer(F.Server, "/status", Status, Body);
+    QElapsedTimer Clock;
+    Clock.start();
     F.Refresh();
+    // Each of the two requests within its 1000 ms connect and 1000 ms response limits.
+    QVERIFY2(Clock.elapsed() < 5000, qPrintable(QString::number(Clock.elapsed())));
     QCOMPARE(F.StatusText(), Shown);
     const bool Active = Shown == "TCP Server: AKTIF";
-    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), Active ? KLime : KRed);
-    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), Active ? KGreen : KRed);
+    QCOMPARE(F.Child<TStatusIndicator>("ShapeStatus").Fill(), Active ? KPalette::Lime : KPalette::Red);
+    QCOMPARE(TextColour(F.Child<QLabel>("LabelStatus")), Active ? KPalette::Green : KPalette::Red);
     QCOMPARE(F.LastLog(), QString("Yenilendi"));  // failures are shown, never logged
   }
 
   void ClientRepliesFillOrKeepTheGrid_data() {
-    QTest::addColumn<int>("Status");  // 0: the server is gone
+    QTest::addColumn<int>("Status");  // or how the server misbehaves
     QTest::addColumn<QString>("Body");
     QTest::addColumn<QString>("Count");
     QTest::addColumn<QList<QStringList>>("Rows");
@@ -186,7 +241,14 @@ class FrmTcpMonitorTest : public QObject {
     QTest::newRow("a bad client") << 200 << R"({"clients":[{"id":"c5"},7,{"id":"c6"}]})"
                                    << "Hata: clients[1] bir JSON nesnesi degil"
                                    << QList<QStringList>{{"c5", "-", "-", "-", "-", "-", "-"}, KEmptyRow, KEmptyRow};
-    QTest::newRow("no server") << 0 << "" << "Hata: Baglanti kurulamadi" << Kept;
+    QTest::newRow("no server") << KNoServer << "" << "Hata: Baglanti kurulamadi" << Kept;
+    QTest::newRow("silent") << KSilent << "" << "Hata: Yanit alinamadi" << Kept;
+    QTest::newRow("trickle") << KTrickle << R"(      {"clients":[]})"
+                             << "Hata: Yanit alinamadi: istek 2000 ms icinde tamamlanmadi" << Kept;
+    QTest::newRow("200 MB") << KHuge << "" << "Hata: yanit 1048576 bayt sinirini asiyor" << Kept;
+    QList<QStringList> Listed;
+    const QString Many = ManyClients(3000, Listed);
+    QTest::newRow("more than the grid lists") << 200 << Many << "Bagli Client: 3000 (ilk 1000 gosteriliyor)" << Listed;
   }
 
   void ClientRepliesFillOrKeepTheGrid() {
@@ -200,8 +262,7 @@ class FrmTcpMonitorTest : public QObject {
     QCOMPARE(F.CountText(), QString("Bagli Client: 2"));
     QCOMPARE(F.Grid().rowCount(), 2);
 
-    if (Status == 0) F.Server.Stop();
-    else F.Server.SetReply("/clients", {Status, Body.toStdString()});
+    Answer(F.Server, "/clients", Status, Body);
     F.Refresh();
     QVERIFY2(F.CountText().startsWith(Count), qPrintable(F.CountText()));
     QCOMPARE(F.Grid().rowCount(), Rows.size());
@@ -244,7 +305,9 @@ class FrmTcpMonitorTest : public QObject {
     QCOMPARE(QString::fromStdString(Body.at("type").get<std::string>()), QString("message"));
     QCOMPARE(QString::fromStdString(Body.at("data").at("text").get<std::string>()), Message);
     QCOMPARE(Body.at("data").size(), std::size_t(1));
-    QVERIFY(F.LogLines().join('\n').endsWith("Broadcast gonderildi: " + Message));
+    // The log shows the message in plain ASCII, as everything the manager shows; it went as typed.
+    QVERIFY2(F.LogLines().join('\n').endsWith("Broadcast gonderildi: " + PlainAscii(Message)),
+             qPrintable(F.LogLines().join('\n')));
     QVERIFY(F.Child<QLineEdit>("EditBroadcastMsg").text().isEmpty());
   }
 
@@ -283,10 +346,10 @@ class FrmTcpMonitorTest : public QObject {
     QVERIFY(!F.Monitor->isVisible());
     F.Server.ClearRequests();
     QTRY_VERIFY_WITH_TIMEOUT(F.Server.CountOf("/status") >= 1 && F.Server.CountOf("/clients") >= 1, 3500);
-    // Shown again: asked at once.
+    // Shown again: asked at once (well before the next tick).
     F.Server.ClearRequests();
     F.W.Click("BtnTcpMonitor");
-    QCOMPARE(F.Server.CountOf("/status"), std::size_t(1));
+    QTRY_VERIFY_WITH_TIMEOUT(F.Server.CountOf("/status") >= 1, 500);
   }
 
   void AServerThatHangsEndsInTheOneSecondLimits() {
@@ -299,6 +362,32 @@ class FrmTcpMonitorTest : public QObject {
     QVERIFY2(Clock.elapsed() < 5000, qPrintable(QString::number(Clock.elapsed())));  // not the 5 s of the replies
     QCOMPARE(F.StatusText(), QString("Baglanti Hatasi"));
     QVERIFY2(F.CountText().startsWith("Hata: Yanit alinamadi"), qPrintable(F.CountText()));
+  }
+
+  void WhileABroadcastWaitsBothWindowsGoOnAndClosingEndsIt() {
+    TMonitorFixture F;
+    F.Server.SetReply("/broadcast", TStandInReply::Silent());
+    F.Child<QLineEdit>("EditBroadcastMsg").setText("Kasalar kapaniyor");
+    QElapsedTimer Clock;
+    Clock.start();
+    QTest::mouseClick(&F.Child<QPushButton>("BtnBroadcast"), Qt::LeftButton);
+    QVERIFY2(Clock.elapsed() < 500, qPrintable(QString::number(Clock.elapsed())));  // the click returns at once
+    QVERIFY(!F.Child<QPushButton>("BtnBroadcast").isEnabled());                     // one broadcast at a time
+    QTRY_COMPARE(F.Server.CountOf("/broadcast"), std::size_t(1));
+
+    // Meanwhile the monitor refreshes and the main window tests the API.
+    F.Server.SetReply("/status", {200, R"({"tcpsocket":{"running":false}})"});
+    QTest::mouseClick(&F.Child<QPushButton>("BtnRefresh"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(F.StatusText(), QString("TCP Server: KAPALI"), 3000);
+    F.W.Click("BtnTestAPI");
+    QTRY_COMPARE_WITH_TIMEOUT(F.W.Child<QLabel>("LabelServerStatus").text(), QString("Calisiyor"), 3000);
+    QVERIFY(F.Monitor->RequestsGoing());
+
+    // The program ends while the broadcast waits (its limits are a minute each): both windows go at once.
+    Clock.restart();
+    F.W.Form.reset();
+    QVERIFY2(Clock.elapsed() < 1500, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(F.Server.CountOf("/broadcast"), std::size_t(1));
   }
 };
 

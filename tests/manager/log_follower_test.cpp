@@ -1,11 +1,18 @@
 // The server log's tail: what the main window shows at its start and on each tick.
 #include "manager/log_follower.h"
+#include "support/bytes_read.h"
 #include "support/standin_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 namespace korvel::manager {
 namespace {
@@ -125,12 +132,63 @@ TEST_F(LogFollowerTest, AMissingOrUnreadableLogShowsNothingUntilItCanBeRead) {
   EXPECT_EQ(Follower.Poll(), TServerLogWriter::NumberedLines(4, 4));
 }
 
-TEST_F(LogFollowerTest, LongLinesAcrossReadChunksArriveWhole) {
+TEST_F(LogFollowerTest, LinesAcrossReadChunksArriveWholeAndOverlongOnesCut) {
   const std::string Long(700 * 1024, 'x');
-  Writer.Append({"kisa", Long, "son"});
-  EXPECT_EQ(Follower.LoadTail(2), (Lines{Long, "son"}));
-  Writer.Append({Long + "y"});
-  EXPECT_EQ(Follower.Poll(), Lines{Long + "y"});
+  const std::string Shown = std::string(TLogFollower::KMaxLineBytes, 'x') + " ... [kesildi: satir 716800 bayt]";
+  // A line across the 256 KiB boundary of a read, then one past the longest shown.
+  const std::string Filler(256 * 1024 - 10, 'f');
+  Writer.Append({Filler, "sinirdaki satir", Long, "son"});
+  EXPECT_EQ(Follower.LoadTail(3), (Lines{"sinirdaki satir", Shown, "son"}));
+  // Cut where no character is split: the cut would fall inside the "ç".
+  const std::string Dashes(TLogFollower::KMaxLineBytes - 1, '-');
+  Writer.Append({Long, Dashes + "çok"});
+  EXPECT_EQ(Follower.Poll(),
+            (Lines{Shown, Dashes + " ... [kesildi: satir " + std::to_string(Dashes.size() + 4) + " bayt]"}));
+}
+
+// A last line of many megabytes still being written is read once, not on every tick; and a tick
+// reads at most a step of what was appended, the rest following on later ticks.
+TEST_F(LogFollowerTest, ATickReadsABoundedPartAndNeverTheLineInProgressAgain) {
+  Writer.AppendNumbered(1, 3);
+  Writer.AppendRaw(std::string(64 << 20, 'x'));
+  EXPECT_EQ(Follower.LoadTail(50), TServerLogWriter::NumberedLines(1, 3));
+  const std::uint64_t Before = test::ProcessBytesRead();
+  for (int Tick = 0; Tick < 10; ++Tick) EXPECT_TRUE(Follower.Poll().empty());
+  EXPECT_LT(test::ProcessBytesRead() - Before, 64u * 1024);
+  Writer.AppendRaw("y\nsonraki\n");
+  EXPECT_EQ(Follower.Poll(), (Lines{std::string(TLogFollower::KMaxLineBytes, 'x') + " ... [kesildi: satir 67108865 bayt]",
+                                   "sonraki"}));
+
+  // 10 MiB appended at once: shown over three ticks, in order, each reading at most a step.
+  const Lines Appended(10 * 1024, std::string(1023, 'a'));
+  Writer.Append(Appended);
+  Lines Shown;
+  int Ticks = 0;
+  while (Shown.size() < Appended.size() && Ticks < 10) {
+    const std::uint64_t TickStart = test::ProcessBytesRead();
+    const Lines Got = Follower.Poll();
+    EXPECT_LT(test::ProcessBytesRead() - TickStart, TLogFollower::KStepBytes + 64 * 1024);
+    Shown.insert(Shown.end(), Got.begin(), Got.end());
+    ++Ticks;
+  }
+  EXPECT_EQ(Ticks, 3);
+  EXPECT_EQ(Shown, Appended);
+  EXPECT_EQ(Follower.LastLogLine(), 5 + 10 * 1024);
+}
+
+// A pipe at the log's place (no writer) would hold the window in the opening: it is no log.
+TEST_F(LogFollowerTest, APipeAtTheLogsPlaceIsNoLogAndNeverWaits) {
+  ASSERT_EQ(::mkfifo(Writer.Path().c_str(), 0600), 0);
+  auto Looked = std::async(std::launch::async, [this] { return Follower.LoadTail(50).size() + Follower.Poll().size(); });
+  const bool InTime = Looked.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!InTime) ::close(::open(Writer.Path().c_str(), O_WRONLY | O_NONBLOCK));  // frees a reader stuck in the opening
+  ASSERT_TRUE(InTime);
+  EXPECT_EQ(Looked.get(), 0u);
+  EXPECT_EQ(Follower.LastLogLine(), 0);
+  // A file again: its lines follow.
+  std::filesystem::remove(Writer.Path());
+  Writer.AppendNumbered(1, 2);
+  EXPECT_EQ(Follower.Poll(), TServerLogWriter::NumberedLines(1, 2));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The manager's main window: the database and API checks, the manual buttons and the view of the
 // server's log.
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
-#include "manager/colours.h"
 #include "manager/manager_window.h"
+#include "support/bytes_read.h"
 #include "support/free_port.h"
-#include "support/silent_listener.h"
 #include "support/test_servers.h"
 
 #include <QDesktopServices>
@@ -15,7 +15,14 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 namespace korvel::test {
 
@@ -34,6 +41,12 @@ class TOpenedUrls : public QObject {
   void Open(const QUrl& AUrl) { Urls << AUrl; }
 };
 
+// Status codes of the _data rows that stand for a server that misbehaves.
+constexpr int KNoServer = 0;  // nothing listens
+constexpr int KSilent = -1;   // takes the request and never answers
+constexpr int KTrickle = -2;  // answers one byte every 0.4 s
+constexpr int KHuge = -3;     // answers 200 MB
+
 class MainFormChecksTest : public QObject {
   Q_OBJECT
 
@@ -48,9 +61,9 @@ class MainFormChecksTest : public QObject {
 
   static void ExpectStatus(TManagerWindow& W, const char* AIndicator, const char* ALabel, const QString& AText,
                            bool AOk) {
-    QCOMPARE(W.Child<TStatusIndicator>(AIndicator).Fill(), AOk ? KLime : KRed);
+    QCOMPARE(W.Child<TStatusIndicator>(AIndicator).Fill(), AOk ? KPalette::Lime : KPalette::Red);
     QCOMPARE(W.Child<QLabel>(ALabel).text(), AText);
-    QCOMPARE(TextColour(W.Child<QLabel>(ALabel)), AOk ? KGreen : KRed);
+    QCOMPARE(TextColour(W.Child<QLabel>(ALabel)), AOk ? KPalette::Green : KPalette::Red);
   }
 
  private slots:
@@ -77,19 +90,25 @@ class MainFormChecksTest : public QObject {
 
   void AFailedDatabaseTestShowsItsErrorThreeWays_data() {
     QTest::addColumn<QString>("Side");
-    QTest::addColumn<bool>("WrongPassword");  // else nothing listens on the port
-    QTest::newRow("local closed port") << "Local" << false;
-    QTest::newRow("merkez wrong password") << "Merkez" << true;
+    QTest::addColumn<QString>("Fault");
+    QTest::newRow("local closed port") << "Local" << "closed port";
+    QTest::newRow("merkez wrong password") << "Merkez" << "wrong password";
+    // The client library keeps 16 bits of a port: typed as the real one + 65536, it would test
+    // the real server and report success.
+    QTest::newRow("local port past 65535") << "Local" << "port + 65536";
+    QTest::newRow("merkez port 0") << "Merkez" << "port 0";
   }
 
   void AFailedDatabaseTestShowsItsErrorThreeWays() {
     QFETCH(QString, Side);
-    QFETCH(bool, WrongPassword);
+    QFETCH(QString, Fault);
     TManagerWindow W;
     W.Open();
     TDbConfig Config = (Side == "Local" ? LocalServer() : MerkezServer()).DbConfig();
+    const bool WrongPassword = Fault == "wrong password";
     if (WrongPassword) Config.Password += "yanlis";
-    else Config.Port = FreeClosedPort();
+    else if (Fault == "closed port") Config.Port = FreeClosedPort();
+    else Config.Port = Fault == "port 0" ? 0 : Config.Port + 65536;
     FillDatabase(W, qPrintable(Side), Config);
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click(qPrintable("Btn" + Side + "Test"));
@@ -99,6 +118,8 @@ class MainFormChecksTest : public QObject {
     const QString Error = W.LastOwnLine().mid(Prefix.size());
     QVERIFY(!Error.isEmpty());
     if (WrongPassword) QVERIFY2(Error.contains("Access denied"), qPrintable(Error));
+    if (Fault.startsWith("port"))  // the database layer's text, in plain ASCII
+      QCOMPARE(Error, QString("Gecersiz port: %1 (1 ile 65535 arasinda olmali)").arg(Config.Port));
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
     QCOMPARE(TMessageBox::LastShown()->Text, "Baglanti hatasi:\n" + Error);
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -115,19 +136,27 @@ class MainFormChecksTest : public QObject {
     QCOMPARE(TMessageBox::LastShown()->Text, QString("Merkez host adresi girilmedi!"));
     QCOMPARE(W.OwnLines(), Before);
     QCOMPARE(W.Child<QLabel>("LabelMerkezStatus").text(), QString());
-    QCOMPARE(W.Child<TStatusIndicator>("ShapeMerkezStatus").Fill(), KSilver);
+    QCOMPARE(W.Child<TStatusIndicator>("ShapeMerkezStatus").Fill(), KPalette::Silver);
   }
 
   void ApiTestReportsByStatus_data() {
     QTest::addColumn<QString>("Button");
-    QTest::addColumn<int>("Status");  // 0: nothing listens
+    QTest::addColumn<int>("Status");  // or how the server misbehaves
     QTest::addColumn<QString>("Label");
     QTest::addColumn<QString>("LogLine");  // the new line's start; empty: no new line
+    QTest::addColumn<int>("LogChars");     // at most this long; 0: no limit to check
     for (const char* Button : {"BtnServerTest", "BtnTestAPI"}) {
-      QTest::addRow("%s 200", Button) << Button << 200 << "Calisiyor" << "API Test basarili: KorvelServer calisiyor";
-      QTest::addRow("%s 404", Button) << Button << 404 << "Hata: 404" << "";
-      QTest::addRow("%s no server", Button) << Button << 0 << "Baglanti yok" << "API Test hatasi: Baglanti kurulamadi";
+      QTest::addRow("%s 200", Button) << Button << 200 << "Calisiyor" << "API Test basarili: KorvelServer calisiyor" << 0;
+      QTest::addRow("%s 404", Button) << Button << 404 << "Hata: 404" << "" << 0;
+      QTest::addRow("%s no server", Button) << Button << KNoServer << "Baglanti yok" << "API Test hatasi: Baglanti kurulamadi" << 0;
     }
+    // The response limit ends a reply that never comes; the request's whole limit (2000 ms to
+    // connect plus 2000 ms for the response) ends one that trickles.
+    QTest::newRow("silent") << "BtnTestAPI" << KSilent << "Baglanti yok" << "API Test hatasi: Yanit alinamadi (" << 0;
+    QTest::newRow("trickle") << "BtnTestAPI" << KTrickle << "Baglanti yok"
+                             << "API Test hatasi: Yanit alinamadi: istek 4000 ms icinde tamamlanmadi" << 0;
+    // 200 MB: read up to 1 MiB, of which the log line shows the start and says it was cut.
+    QTest::newRow("200 MB") << "BtnServerTest" << KHuge << "Calisiyor" << "API Test basarili: xxxxxxxxxx" << 2100;
   }
 
   void ApiTestReportsByStatus() {
@@ -135,21 +164,33 @@ class MainFormChecksTest : public QObject {
     QFETCH(int, Status);
     QFETCH(QString, Label);
     QFETCH(QString, LogLine);
+    QFETCH(int, LogChars);
     TStandInServer Server;
-    Server.SetReply("/test", {Status, "KorvelServer calisiyor", "text/plain"});
+    if (Status == KSilent) Server.SetReply("/test", TStandInReply::Silent());
+    else if (Status == KTrickle) Server.SetReply("/test", TStandInReply::Trickling("KorvelServer calisiyor"));
+    else if (Status == KHuge) Server.SetReply("/test", TStandInReply::Huge(200u << 20));
+    else Server.SetReply("/test", {Status, "KorvelServer calisiyor", "text/plain"});
     TManagerWindow W;
     W.Open();
-    W.Child<QLineEdit>("EditServerPort").setText(QString::number(Status == 0 ? FreeClosedPort() : Server.Port()));
+    W.Child<QLineEdit>("EditServerPort").setText(QString::number(Status == KNoServer ? FreeClosedPort() : Server.Port()));
     const QStringList Before = W.OwnLines();
+    QElapsedTimer Clock;
+    Clock.start();
     W.Click(qPrintable(Button));
-    ExpectStatus(W, "ShapeServerStatus", "LabelServerStatus", Label, Status == 200);
+    QVERIFY(W.WaitForRequests());
+    QVERIFY2(Clock.elapsed() < 5000, qPrintable(QString::number(Clock.elapsed())));
+    ExpectStatus(W, "ShapeServerStatus", "LabelServerStatus", Label, Label == "Calisiyor");
     if (LogLine.isEmpty()) {
       QCOMPARE(W.OwnLines(), Before);
     } else {
       QCOMPARE(W.OwnLines().size(), Before.size() + 1);
-      QVERIFY2(W.LastOwnLine().startsWith(LogLine), qPrintable(W.LastOwnLine()));
+      QVERIFY2(W.LastOwnLine().startsWith(LogLine), qPrintable(W.LastOwnLine().left(200)));
     }
-    if (Status != 0) {
+    if (LogChars > 0) {
+      QVERIFY2(W.LastOwnLine().size() <= LogChars, qPrintable(QString::number(W.LastOwnLine().size())));
+      QVERIFY2(W.LastOwnLine().endsWith(" ... [kesildi: yanit 1048576 bayttan uzun]"), qPrintable(W.LastOwnLine().right(80)));
+    }
+    if (Status != KNoServer) {
       QCOMPARE(Server.CountOf("/test"), std::size_t(1));
       QCOMPARE(QString::fromStdString(Server.Requests().front().Method), QString("GET"));
     }
@@ -166,21 +207,33 @@ class MainFormChecksTest : public QObject {
     }
   }
 
-  void AnApiThatNeverAnswersEndsInTheResponseTimeoutWhileTheWindowGoesOn() {
-    TSilentListener Silent;
+  void WhileTheApiTestWaitsTheWindowGoesOnAndClosingEndsIt() {
+    TStandInServer Server;
+    Server.SetReply("/test", TStandInReply::Trickling(std::string(100, 'x')));
     TManagerWindow W;
-    W.Open();
-    W.Child<QLineEdit>("EditServerPort").setText(QString::number(Silent.Port()));
-    // The server log keeps flowing into the view while the test waits for the reply, which ends
-    // at the 2000 ms response limit (far from the HTTP client's usual 60 s).
-    QTimer::singleShot(300, [&] { W.Log.AppendNumbered(1, 1); });
+    TMainForm& Form = W.Open();
+    W.Child<QLineEdit>("EditServerPort").setText(QString::number(Server.Port()));
     QElapsedTimer Clock;
     Clock.start();
+    W.Click("BtnTestAPI");
+    QVERIFY2(Clock.elapsed() < 500, qPrintable(QString::number(Clock.elapsed())));  // the click returns at once
+    QVERIFY(Form.RequestsGoing());
+    // A second click while the first waits asks nothing more.
     W.Click("BtnServerTest");
-    QVERIFY2(Clock.elapsed() >= 1900 && Clock.elapsed() < 6000, qPrintable(QString::number(Clock.elapsed())));
-    QCOMPARE(W.Child<QLabel>("LabelServerStatus").text(), QString("Baglanti yok"));
-    QVERIFY2(W.LastOwnLine().startsWith("API Test hatasi: Yanit alinamadi"), qPrintable(W.LastOwnLine()));
-    QVERIFY(W.MemoLines().contains("korvel satir 1"));
+    QTRY_COMPARE(Server.CountOf("/test"), std::size_t(1));
+    // The window takes clicks and follows the server log meanwhile.
+    W.Log.AppendNumbered(1, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(W.MemoLines().contains("korvel satir 1"), 2500);
+    QVERIFY(Form.RequestsGoing());
+    W.Click("BtnLogClear");
+    QVERIFY(W.OwnLines().isEmpty());
+
+    // Closed while the reply still trickles: the window closes and goes at once.
+    Clock.restart();
+    QVERIFY(Form.close());
+    W.Form.reset();
+    QVERIFY2(Clock.elapsed() < 1500, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(Server.CountOf("/test"), std::size_t(1));
   }
 
   void ManualButtonsNotifyThenLog_data() {
@@ -241,6 +294,7 @@ class MainFormChecksTest : public QObject {
     W.Log.AppendNumbered(1, 5);
     W.Open();
     W.Click("BtnServerTest");  // a line of the window's own, after which the new ones come
+    QVERIFY(W.WaitForRequests());
     const QStringList Before = W.MemoLines();
     W.Log.AppendNumbered(6, 8);
     QTRY_COMPARE_WITH_TIMEOUT(W.MemoLines().size(), Before.size() + 3, 2500);
@@ -264,7 +318,7 @@ class MainFormChecksTest : public QObject {
     TManagerWindow W;
     W.Log.AppendNumbered(1, 500);
     TMainForm& Form = W.Open();
-    const int Shown = W.MemoLines().size();
+    const qsizetype Shown = W.MemoLines().size();
     W.Log.Truncate();
     W.Log.AppendNumbered(1, 10);
     QTest::qWait(1300);
@@ -281,12 +335,54 @@ class MainFormChecksTest : public QObject {
     W.Log.AppendRaw("yazilmakta olan");
     TMainForm& Form = W.Open();
     QCOMPARE(Form.LastLogLine(), 2);
-    const int Shown = W.MemoLines().size();
+    const qsizetype Shown = W.MemoLines().size();
     QTest::qWait(1300);
     QCOMPARE(W.MemoLines().size(), Shown);
     W.Log.AppendRaw(" satir\n");
     QTRY_COMPARE_WITH_TIMEOUT(W.MemoLines().size(), Shown + 1, 2500);
     QCOMPARE(W.MemoLines().back(), QString("yazilmakta olan satir"));
+  }
+
+  // A pipe at the server log's place: opening it would wait for a writer.
+  void APipeAsTheServerLogNeverHoldsTheWindow() {
+    TManagerWindow W;
+    QCOMPARE(::mkfifo(W.Log.Path().c_str(), 0600), 0);
+    std::promise<void> Opened;
+    std::atomic<bool> Stuck{false};
+    std::thread Rescue([&, Done = Opened.get_future()] {
+      if (Done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
+      Stuck = true;  // free the window thread stuck in the opening, so the test can fail
+      ::close(::open(W.Log.Path().c_str(), O_WRONLY | O_NONBLOCK));
+    });
+    W.Open();
+    Opened.set_value();
+    Rescue.join();
+    QVERIFY(!Stuck);
+    QTest::qWait(1300);  // a tick of the log timer
+    QCOMPARE(W.MemoLines().size(), 1);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    W.Click("BtnLogOpen");  // no log file there
+    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\n" + QString::fromStdString(W.Log.Path()));
+    // A file again: its lines follow.
+    std::filesystem::remove(W.Log.Path());
+    W.Log.AppendNumbered(1, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(W.MemoLines().contains("korvel satir 2"), 2500);
+  }
+
+  // A last line of many megabytes still being written: read once, not on every tick, and shown
+  // cut once it ends.
+  void AHugeLineInProgressIsNotReadEveryTick() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 2);
+    W.Log.AppendRaw(std::string(64 << 20, 'x'));
+    W.Open();
+    QCOMPARE(W.MemoLines().mid(0, 2), (QStringList{"korvel satir 1", "korvel satir 2"}));
+    const std::uint64_t Before = ProcessBytesRead();
+    QTest::qWait(2500);  // two ticks
+    QVERIFY2(ProcessBytesRead() - Before < (4u << 20), qPrintable(QString::number(ProcessBytesRead() - Before)));
+    W.Log.AppendRaw("\nsonraki\n");
+    QTRY_VERIFY_WITH_TIMEOUT(W.MemoLines().contains("sonraki"), 2500);
+    QVERIFY(W.MemoLines().contains(QString(16 * 1024, 'x') + " ... [kesildi: satir 67108864 bayt]"));
   }
 
   void LogOpensWithTheDesktopOrNamesTheMissingFile() {

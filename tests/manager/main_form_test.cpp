@@ -1,12 +1,15 @@
 // The manager's main window: its start, the settings binding, saving, the close prompt and the
 // service control.
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "gui/widget_colours.h"
-#include "manager/colours.h"
 #include "manager/manager_window.h"
+#include "manager/server_contract.h"
+#include "platform/linux/systemd_service_control.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,8 @@ class MainFormTest : public QObject {
     W.Log.AppendNumbered(1, 3);
     TMainForm& Form = W.Open();
     QCOMPARE(Form.windowTitle(), QString("KorvelServer Manager"));
+    QCOMPARE(W.Child<QLabel>("LabelTitle").text(), QString("KorvelServer"));
+    QCOMPARE(W.Child<QLabel>("LabelVersion").text(), QString("v1.0.0"));
     QCOMPARE(Form.size(), QSize(940, 720));
     QCOMPARE(Form.minimumSize(), Form.maximumSize());
     QVERIFY(!(Form.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -241,14 +246,14 @@ class MainFormTest : public QObject {
     QTest::addColumn<QString>("Buttons");  // Kur, Kaldir, Baslat, Durdur: 1 on, 0 off
     QTest::addColumn<QString>("Header");
     using S = TServiceRunState;
-    QTest::newRow("none") << int(S::rsRunning) << int(S::rsNotInstalled) << KSilver << "Kurulu degil" << KGray << "1000" << "Durum: ---";
-    QTest::newRow("stopped") << int(S::rsNotInstalled) << int(S::rsStopped) << KRed << "Durduruldu" << KRed << "0110" << "Durum: Durduruldu";
-    QTest::newRow("starting") << int(S::rsStopped) << int(S::rsStarting) << KYellow << "Baslatiliyor..." << KOlive << "0000" << "Durum: ---";
-    QTest::newRow("stopping") << int(S::rsRunning) << int(S::rsStopping) << KYellow << "Durduruluyor..." << KOlive << "0000" << "Durum: ---";
-    QTest::newRow("running") << int(S::rsStopped) << int(S::rsRunning) << KLime << "Calisiyor" << KGreen << "0001" << "Durum: Aktif";
+    QTest::newRow("none") << int(S::rsRunning) << int(S::rsNotInstalled) << KPalette::Silver << "Kurulu degil" << KPalette::Gray << "1000" << "Durum: ---";
+    QTest::newRow("stopped") << int(S::rsNotInstalled) << int(S::rsStopped) << KPalette::Red << "Durduruldu" << KPalette::Red << "0110" << "Durum: Durduruldu";
+    QTest::newRow("starting") << int(S::rsStopped) << int(S::rsStarting) << KPalette::Yellow << "Baslatiliyor..." << KPalette::Olive << "0000" << "Durum: ---";
+    QTest::newRow("stopping") << int(S::rsRunning) << int(S::rsStopping) << KPalette::Yellow << "Durduruluyor..." << KPalette::Olive << "0000" << "Durum: ---";
+    QTest::newRow("running") << int(S::rsStopped) << int(S::rsRunning) << KPalette::Lime << "Calisiyor" << KPalette::Green << "0001" << "Durum: Aktif";
     // Any other state leaves the buttons as they were.
-    QTest::newRow("other after stopped") << int(S::rsStopped) << int(S::rsOther) << KSilver << "Bilinmiyor" << KGray << "0110" << "Durum: ---";
-    QTest::newRow("other after running") << int(S::rsRunning) << int(S::rsOther) << KSilver << "Bilinmiyor" << KGray << "0001" << "Durum: ---";
+    QTest::newRow("other after stopped") << int(S::rsStopped) << int(S::rsOther) << KPalette::Silver << "Bilinmiyor" << KPalette::Gray << "0110" << "Durum: ---";
+    QTest::newRow("other after running") << int(S::rsRunning) << int(S::rsOther) << KPalette::Silver << "Bilinmiyor" << KPalette::Gray << "0001" << "Durum: ---";
   }
 
   void ServiceStatesShowTheirRow() {
@@ -283,6 +288,59 @@ class MainFormTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(W.Child<QLabel>("LabelServiceStatus").text(), QString("Calisiyor"), 4500);
   }
 
+  void StartAndStopShowTheStatesInBetween_data() {
+    QTest::addColumn<bool>("Start");
+    QTest::addColumn<QString>("Between");
+    QTest::addColumn<QString>("After");
+    QTest::newRow("start") << true << "Baslatiliyor..." << "Calisiyor";
+    QTest::newRow("stop") << false << "Durduruluyor..." << "Durduruldu";
+  }
+
+  // systemd takes the job and the button returns; the unit's own start or stop may take minutes
+  // (a stop waits for a dump being written), and the timer shows it meanwhile.
+  void StartAndStopShowTheStatesInBetween() {
+    QFETCH(bool, Start);
+    QFETCH(QString, Between);
+    QFETCH(QString, After);
+    TManagerWindow W;
+    W.ServiceControl.SetState(Start ? TServiceRunState::rsStopped : TServiceRunState::rsRunning);
+    W.Open();
+    W.ServiceControl.SetStateAfterChange(Start ? TServiceRunState::rsStarting : TServiceRunState::rsStopping);
+    W.Click(Start ? "BtnServiceStart" : "BtnServiceStop");
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), Between);
+    for (const char* Name : {"BtnServiceInstall", "BtnServiceUninstall", "BtnServiceStart", "BtnServiceStop"})
+      QVERIFY2(!W.Child<QPushButton>(Name).isEnabled(), Name);
+    W.ServiceControl.SetState(Start ? TServiceRunState::rsRunning : TServiceRunState::rsStopped);
+    QTRY_COMPARE_WITH_TIMEOUT(W.Child<QLabel>("LabelServiceStatus").text(), After, 4500);
+  }
+
+  void AStalledServiceManagerNeverHoldsTheWindow() {
+    TManagerWindow W;
+    W.Log.AppendNumbered(1, 1);
+    W.Open();
+    W.Child<QTimer>("TimerStatus").setInterval(100);  // many ticks while the query stalls
+    W.ServiceControl.SetStalled(true);
+    W.ServiceControl.SetState(TServiceRunState::rsRunning);
+    const int Queries = W.ServiceControl.Queries();
+    // The ticks go by and the window goes on: it follows the server log and takes clicks; the
+    // unanswered query is not asked again.
+    W.Log.AppendNumbered(2, 2);
+    QElapsedTimer Clock;
+    Clock.start();
+    QTest::qWait(1500);
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QVERIFY(W.MemoLines().contains("korvel satir 2"));
+    Clock.restart();
+    W.Click("BtnServiceRefresh");  // waits a moment for the answer, then gives up
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(W.ServiceControl.Queries(), Queries + 1);
+    QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), QString("Kurulu degil"));
+    // The answer, once it comes, is shown; the ticks ask again.
+    W.ServiceControl.SetStalled(false);
+    QTRY_COMPARE(W.Child<QLabel>("LabelServiceStatus").text(), QString("Calisiyor"));
+    QTRY_VERIFY(W.ServiceControl.Queries() > Queries + 2);
+  }
+
   void InstallWithoutTheServerExecutableNamesThePathAndStillLogs() {
     TManagerWindow W;
     W.Open();
@@ -300,15 +358,23 @@ class MainFormTest : public QObject {
     QTest::addColumn<QString>("Box");          // error box shown, if any
     QTest::addColumn<QStringList>("LogLines"); // the window's new lines
     QTest::addColumn<QString>("StateText");    // afterwards
+    QTest::addColumn<QString>("Detail");       // what the service control says when not done
     using O = TServiceChangeOutcome;
     const QString Refused = "Islem basarisiz! Yonetici olarak calistirmayi deneyin.";
-    QTest::newRow("install done") << true << int(O::coDone) << "" << QStringList{"Servis kurulumu baslatildi"} << "Durduruldu";
-    QTest::newRow("install refused") << true << int(O::coElevationRefused) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil";
-    QTest::newRow("install not launched") << true << int(O::coNotLaunched) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil";
+    const QString Stand = "stand-in refused";
+    QTest::newRow("install done") << true << int(O::coDone) << "" << QStringList{"Servis kurulumu baslatildi"} << "Durduruldu" << Stand;
+    QTest::newRow("install refused") << true << int(O::coElevationRefused) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil" << Stand;
+    QTest::newRow("install not launched") << true << int(O::coNotLaunched) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil" << Stand;
     QTest::newRow("install failed") << true << int(O::coFailed) << ""
-                                    << QStringList{"KorvelServer /install hatasi: stand-in refused", "Servis kurulumu baslatildi"} << "Kurulu degil";
-    QTest::newRow("remove done") << false << int(O::coDone) << "" << QStringList{"Servis kaldirildi"} << "Kurulu degil";
-    QTest::newRow("remove refused") << false << int(O::coElevationRefused) << Refused << QStringList{"Servis kaldirildi"} << "Durduruldu";
+                                    << QStringList{"KorvelServer /install hatasi: stand-in refused", "Servis kurulumu baslatildi"} << "Kurulu degil" << Stand;
+    // Texts from the platform are shown in plain ASCII, as everything the manager shows.
+    QTest::newRow("install failed, Turkish detail")
+        << true << int(O::coFailed) << ""
+        << QStringList{"KorvelServer /install hatasi: KorvelServer zaman asimina ugradi; sonlandirilamadi, hala calisiyor",
+                       "Servis kurulumu baslatildi"}
+        << "Kurulu degil" << QString::fromUtf8("KorvelServer zaman aşımına uğradı; sonlandırılamadı, hâlâ çalışıyor");
+    QTest::newRow("remove done") << false << int(O::coDone) << "" << QStringList{"Servis kaldirildi"} << "Kurulu degil" << Stand;
+    QTest::newRow("remove refused") << false << int(O::coElevationRefused) << Refused << QStringList{"Servis kaldirildi"} << "Durduruldu" << Stand;
   }
 
   void InstallAndRemovalRunTheServerExecutable() {
@@ -317,13 +383,14 @@ class MainFormTest : public QObject {
     QFETCH(QString, Box);
     QFETCH(QStringList, LogLines);
     QFETCH(QString, StateText);
+    QFETCH(QString, Detail);
     TManagerWindow W;
     std::ofstream(W.Path() + "KorvelServer") << "#!/bin/sh\n";
     W.ServiceControl.SetState(Install ? TServiceRunState::rsNotInstalled : TServiceRunState::rsStopped);
     W.Open();
-    W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome));
+    W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome), Detail.toStdString());
     W.ServiceControl.SetStateAfterChange(Install ? TServiceRunState::rsStopped : TServiceRunState::rsNotInstalled);
-    const int Before = W.OwnLines().size();
+    const qsizetype Before = W.OwnLines().size();
     if (!Install) TMessageBox::SetNextAnswer(QMessageBox::Yes);
     if (!Box.isEmpty()) TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click(Install ? "BtnServiceInstall" : "BtnServiceUninstall");
@@ -338,12 +405,59 @@ class MainFormTest : public QObject {
     QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), StateText);
   }
 
+  // The real service control and process runner, with pkexec standing in: the person takes 1.5 s
+  // over the rights prompt, then the server's executable outlives its limit (1 s here).
+  void InstallTimesTheServerNotThePromptAndSaysWhatItKnows() {
+    TManagerWindow W;
+    const std::string Server = W.Path() + "KorvelServer";
+    std::ofstream(Server) << "#!/bin/sh\nsleep 30\n";
+    std::filesystem::permissions(Server, std::filesystem::perms::owner_all);
+    const TTempDir Bin("korvel-pkexec-");
+    std::ofstream(Bin.Path() + "pkexec") << "#!/bin/sh\nsleep 1.5\nexec \"$@\"\n";
+    std::filesystem::permissions(Bin.Path() + "pkexec", std::filesystem::perms::owner_all);
+    const QByteArray Path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(Bin.Path()) + ":" + Path);
+    struct TRestorePath {
+      QByteArray Path;
+      ~TRestorePath() { qputenv("PATH", Path); }
+    } RestorePath{Path};
+
+    TServiceControlOptions Options;
+    Options.Identity = ManagedServiceIdentity(W.Path());
+    Options.Identity.CommandTimeLimit = std::chrono::seconds(1);
+    Options.UnitFolder = W.Path();
+    Options.Elevated = false;
+    TSystemdServiceControl Control(Options, CreateSystemCommandRunner());
+    W.Open(&Control);
+    const qsizetype Before = W.OwnLines().size();
+    QElapsedTimer Clock;
+    Clock.start();
+    W.Click("BtnServiceInstall");
+    // The prompt's 1.5 s, the limit's 1 s and the polite end's few: not the 30 s of the server.
+    QVERIFY2(Clock.elapsed() >= 2500 && Clock.elapsed() < 8000, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(W.OwnLines().mid(Before),
+             (QStringList{"KorvelServer /install hatasi: " + QString::fromStdString(Server) + " zaman asimina ugradi",
+                          "Servis kurulumu baslatildi"}));
+  }
+
+  void ADamagedSettingsFileIsReportedBeforeAnythingCanOverwriteIt() {
+    TManagerWindow W;
+    const std::string Damaged = R"({"local": {"host": "sube", )";
+    W.WriteFile("sync-config.json", Damaged);
+    W.Open();
+    QCOMPARE(W.OwnLines(), (QStringList{"KorvelServer Manager baslatildi",
+                                        "Ayar dosyasi okunamadi, varsayilan ayarlar gosteriliyor (Kaydet dosyanin "
+                                        "yerine yazar): " + QString::fromStdString(W.ConfigManager.ConfigPath())}));
+    std::ifstream File(W.Path() + "sync-config.json", std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(File), {}), Damaged);
+  }
+
   void RemovalAsksFirst() {
     TManagerWindow W;
     std::ofstream(W.Path() + "KorvelServer") << "#!/bin/sh\n";
     W.ServiceControl.SetState(TServiceRunState::rsStopped);
     W.Open();
-    const int Before = W.OwnLines().size();
+    const qsizetype Before = W.OwnLines().size();
     TMessageBox::SetNextAnswer(QMessageBox::No);
     W.Click("BtnServiceUninstall");
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkQuestion);
@@ -378,7 +492,7 @@ class MainFormTest : public QObject {
     W.Open();
     W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome));
     W.ServiceControl.SetStateAfterChange(Start ? TServiceRunState::rsRunning : TServiceRunState::rsStopped);
-    const int Before = W.OwnLines().size();
+    const qsizetype Before = W.OwnLines().size();
     const int Queries = W.ServiceControl.Queries();
     W.Click(Start ? "BtnServiceStart" : "BtnServiceStop");
     QCOMPARE(W.ChangesMade(), QStringList{Start ? "start" : "stop"});

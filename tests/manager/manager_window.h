@@ -5,15 +5,12 @@
 #include "config/config_manager.h"
 #include "gui/dialogs.h"
 #include "manager/main_form.h"
+#include "support/accessibility.h"
 #include "support/standin_server.h"
 #include "support/standin_service_control.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QAccessible>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -32,28 +29,9 @@
 
 namespace korvel::test {
 
-// The controls of AWindow a user works with that cannot be reached by Tab or have no name for a
-// screen reader, each as "<object name>: <why>"; ACount receives how many were looked at.
-inline QStringList UnreachableOrUnnamed(QWidget& AWindow, int& ACount) {
-  QStringList Faults;
-  ACount = 0;
-  for (QWidget* Widget : AWindow.findChildren<QWidget*>()) {
-    if (!qobject_cast<QAbstractButton*>(Widget) && !qobject_cast<QLineEdit*>(Widget) &&
-        !qobject_cast<QComboBox*>(Widget) && !qobject_cast<QAbstractScrollArea*>(Widget))
-      continue;
-    if (Widget->objectName().isEmpty() || Widget->objectName().startsWith("qt_")) continue;  // Qt's own parts
-    ++ACount;
-    if (!(Widget->focusPolicy() & Qt::TabFocus)) Faults << Widget->objectName() + ": no Tab";
-    QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Widget);
-    if (!Accessible || Accessible->text(QAccessible::Name).trimmed().isEmpty())
-      Faults << Widget->objectName() + ": no name";
-  }
-  return Faults;
-}
-
 class TManagerWindow {
  public:
-  TManagerWindow() : ConfigManager(TConfigVariant::cvManager, Folder.Path()), Log(Folder.Path()) {
+  TManagerWindow() : ConfigManager(KManagerVariant, Folder.Path()), Log(Folder.Path()) {
     TMessageBox::ClearNextAnswers();
     TMessageBox::ClearLastShown();
     // A box a test did not answer in advance would wait for a user: close it and say so, unless
@@ -88,8 +66,10 @@ class TManagerWindow {
     return nlohmann::json::parse(Text.str());
   }
 
-  manager::TMainForm& Open() {
-    Form = std::make_unique<manager::TMainForm>(ConfigManager, ServiceControl, Folder.Path());
+  // On the stand-in service control, or on AServiceControl (which must outlive the window).
+  manager::TMainForm& Open(TServiceControl* AServiceControl = nullptr) {
+    Form = std::make_unique<manager::TMainForm>(ConfigManager, AServiceControl ? *AServiceControl : ServiceControl,
+                                                Folder.Path());
     Form->show();
     return *Form;
   }
@@ -101,6 +81,10 @@ class TManagerWindow {
     return *Widget;
   }
   void Click(const char* AName) const { QTest::mouseClick(&Child<QAbstractButton>(AName), Qt::LeftButton); }
+  // Keeps the window going until its requests to the server have been answered.
+  bool WaitForRequests(int AMs = 15000) const {
+    return QTest::qWaitFor([this] { return !Form->RequestsGoing(); }, AMs);
+  }
 
   // The lines of the log view, and those the window wrote itself without their time.
   QStringList MemoLines() const {

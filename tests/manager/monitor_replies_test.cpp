@@ -15,6 +15,13 @@ TApiReply Reply(int AStatus, std::string ABody) {
   return R;
 }
 
+// A 200 reply whose body went past the cap: what was read of it is valid JSON so far.
+TApiReply CutReply(std::string ABody) {
+  TApiReply R = Reply(200, std::move(ABody));
+  R.BodyCut = true;
+  return R;
+}
+
 TApiReply NoReply() {
   TApiReply R;
   R.Error = "Baglanti kurulamadi (127.0.0.1:3001)";
@@ -43,6 +50,7 @@ TEST(MonitorRepliesTest, StatusReplies) {
       {"status 500", Reply(500, R"({"tcpsocket":{"running":true}})"), C::scNone},
       {"status 404", Reply(404, ""), C::scNone},
       {"no reply", NoReply(), C::scError},
+      {"body past the cap", CutReply(R"({"tcpsocket":{"running":true},"x":")"), C::scError},
   };
   for (const auto& Case : Cases) EXPECT_EQ(ReadStatusReply(Case.Reply), Case.Change) << Case.Name;
 }
@@ -78,6 +86,8 @@ TEST(MonitorRepliesTest, ClientsReplies) {
       {"not JSON", Reply(200, "{clients:"), C::ccNone, 0, {}, ""},
       {"status 500", Reply(500, R"({"clients":[]})"), C::ccNone, 0, {}, ""},
       {"no reply", NoReply(), C::ccError, 0, {}, "Baglanti kurulamadi (127.0.0.1:3001)"},
+      {"body past the cap", CutReply(R"({"clients":[)" + FullJson + ","), C::ccError, 0, {},
+       "yanit 1048576 bayt sinirini asiyor"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -86,6 +96,22 @@ TEST(MonitorRepliesTest, ClientsReplies) {
     EXPECT_EQ(Reading.Count, Case.Count);
     EXPECT_EQ(Reading.Rows, Case.Rows);
     EXPECT_EQ(Reading.Error, Case.Error);
+    EXPECT_FALSE(Reading.RowsCut);
+  }
+}
+
+TEST(MonitorRepliesTest, AListLongerThanTheGridKeepsItsFirstRowsAndTheWholeCount) {
+  for (const std::size_t Clients : {KMaxClientRows, KMaxClientRows + 1, 5 * KMaxClientRows}) {
+    SCOPED_TRACE(Clients);
+    nlohmann::json List = nlohmann::json::array();
+    for (std::size_t I = 0; I < Clients; ++I) List.push_back({{"id", "c" + std::to_string(I)}});
+    const TClientsReading Reading = ReadClientsReply(Reply(200, nlohmann::json{{"clients", List}}.dump()));
+    EXPECT_EQ(Reading.Change, TClientsChange::ccList);
+    EXPECT_EQ(Reading.Count, Clients);
+    ASSERT_EQ(Reading.Rows.size(), KMaxClientRows);
+    EXPECT_EQ(Reading.Rows.back()[0], "c" + std::to_string(KMaxClientRows - 1));
+    EXPECT_EQ(Reading.RowsCut, Clients > KMaxClientRows);
+    EXPECT_EQ(Reading.Error, "");
   }
 }
 

@@ -17,7 +17,7 @@ TPanelFixture::TPanelFixture(const std::function<void(TAppConfig&)>& AChange, TS
     : FService(AServiceState) {
   TAppConfig Config = FFolder.ConfigManager().GetDefaultConfig();
   if (AChange) AChange(Config);
-  TConfigManager Writer(TConfigVariant::cvServis, FFolder.Path());
+  TConfigManager Writer(KServisVariant, FFolder.Path());
   Writer.SetConfig(Config);
   if (!Writer.SaveConfig()) throw std::runtime_error("cannot write the settings file");
   FForm = std::make_unique<TMainForm>(FFolder.Services(), FService);
@@ -68,7 +68,7 @@ bool TPanelFixture::WaitUntilIdle(std::chrono::milliseconds ALimit) {
 }
 
 TAppConfig TPanelFixture::SavedConfig() const {
-  TConfigManager Reader(TConfigVariant::cvServis, FFolder.Path());
+  TConfigManager Reader(KServisVariant, FFolder.Path());
   if (!Reader.LoadConfig()) throw std::runtime_error("the settings file does not read");
   return Reader.Config();
 }

@@ -1,13 +1,14 @@
 // The control panel against the harness's two MariaDB servers: connection tests, manual copies,
 // the manual backup with the real dump tool, and closing while a run is going on.
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "panel/panel_fixture.h"
-#include "panel/panel_look.h"
 #include "support/sample_data.h"
 #include "support/test_clock.h"
 #include "support/test_servers.h"
 
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -70,24 +71,36 @@ class PanelOperationsTest : public QObject {
     auto* Label = Panel.Find<QLabel>(Name("Label%1Status"));
     auto* Shape = Panel.Find<TStatusIndicator>(Name("Shape%1Status"));
     QCOMPARE(Label->text(), QString("Test ediliyor..."));
-    QCOMPARE(Label->palette().color(QPalette::WindowText), KPanelColour::Red);
-    QCOMPARE(Shape->Fill(), KPanelColour::Red);
+    QCOMPARE(Label->palette().color(QPalette::WindowText), KPalette::Red);
+    QCOMPARE(Shape->Fill(), KPalette::Red);
     QVERIFY(!Panel.OperationButtonsEnabled());
 
     QVERIFY(Panel.WaitUntilIdle());
     if (RightPassword) {
       QCOMPARE(Label->text(), "Bağlı - " + QString::fromStdString(Server.Scalar("SELECT VERSION()")));
-      QCOMPARE(Label->palette().color(QPalette::WindowText), KPanelColour::Green);
-      QCOMPARE(Shape->Fill(), KPanelColour::Lime);
+      QCOMPARE(Label->palette().color(QPalette::WindowText), KPalette::Green);
+      QCOMPARE(Shape->Fill(), KPalette::Lime);
     } else {
       QCOMPARE(Label->text(), QString("Bağlantı hatası"));
-      QCOMPARE(Label->palette().color(QPalette::WindowText), KPanelColour::Red);
-      QCOMPARE(Shape->Fill(), KPanelColour::Red);
+      QCOMPARE(Label->palette().color(QPalette::WindowText), KPalette::Red);
+      QCOMPARE(Shape->Fill(), KPalette::Red);
     }
     QCOMPARE(Panel.SavedConfig().Local.Password, std::string("yanlis"));  // nothing was saved
     // The other database's indicator is untouched.
     const QByteArray Other = Side == "Local" ? "ShapeMerkezStatus" : "ShapeLocalStatus";
-    QCOMPARE(Panel.Find<TStatusIndicator>(Other)->Fill(), TStatusIndicator::KSilver);
+    QCOMPARE(Panel.Find<TStatusIndicator>(Other)->Fill(), KPalette::Silver);
+  }
+
+  // The client library keeps 16 bits of a port: typed as the real one + 65536, the test would
+  // reach the real server and report it connected.
+  void APortOutsideTheTcpRangeTestsNoServer() {
+    TPanelFixture Panel(UseHarnessServers);
+    for (const int Port : {LocalServer().DbConfig().Port + 65536, 0}) {
+      Panel.Enter("EditLocalPort", QString::number(Port));
+      Panel.Click("BtnLocalTest");
+      QVERIFY(Panel.WaitUntilIdle());
+      QCOMPARE(Panel.Shown("LabelLocalStatus"), QString("Bağlantı hatası"));
+    }
   }
 
   void ManualCopies_data() {
@@ -230,17 +243,37 @@ class PanelOperationsTest : public QObject {
     QVERIFY(Panel.LogLines().last().endsWith("Manuel sync: 30 satış merkeze gönderildi"));
   }
 
-  void ClosingWaitsForTheRunningCopy() {
-    FillSampleData(MerkezServer(), 20000, 0);
+  // Closing during a long copy asks the engine to stop after the statement in flight and closes
+  // within seconds, instead of holding the window for the rest of the copy.
+  void ClosingStopsARunningCopyAfterTheStatementInFlight() {
+    FillSampleData(MerkezServer(), 200000, 0);
     TPanelFixture Panel(UseHarnessServers);
     Panel.Click("BtnUrunlerAl");
-    QVERIFY(!Panel.OperationButtonsEnabled());
+    QVERIFY(QTest::qWaitFor([] { return LocalServer().Scalar("SELECT COUNT(*) FROM urunler") != "0"; }, 60000));
+    QElapsedTimer Clock;
+    Clock.start();
     QVERIFY(Panel.Form().close());
-    // Closing returned only after the copy: its last line and the re-enable have been handed over.
+    QVERIFY2(Clock.elapsed() < 10000, qPrintable(QString::number(Clock.elapsed())));
+    // The run has ended and handed its end over; nothing more is written after the close.
     QVERIFY(Panel.OperationButtonsEnabled());
-    QVERIFY2(Panel.LogLines().last().endsWith("Manuel sync: 20000 ürün merkezden alındı"),
-             qPrintable(Panel.LogLines().last()));
-    QCOMPARE(LocalServer().Scalar("SELECT COUNT(*) FROM urunler"), std::string("20000"));
+    const std::string Copied = LocalServer().Scalar("SELECT COUNT(*) FROM urunler");
+    QVERIFY2(std::stoi(Copied) < 200000, Copied.c_str());
+    QTest::qWait(500);
+    QCOMPARE(LocalServer().Scalar("SELECT COUNT(*) FROM urunler"), Copied);
+  }
+
+  // A backup is not cut: closing waits until its archive is written.
+  void ClosingWaitsForARunningBackup() {
+    FillSampleData(LocalServer(), 2000, 2000);
+    TTempDir Target("korvel-manuel-yedek-");
+    TPanelFixture Panel([&](TAppConfig& C) {
+      UseHarnessServers(C);
+      C.Backup.Klasor = Target.Path();
+    });
+    Panel.Click("BtnManuelYedek");
+    QVERIFY(Panel.Form().close());
+    QVERIFY(Panel.LogLines().join('\n').contains("[OK]  Manuel yedek başarılı"));
+    QCOMPARE(ZipFiles(Target.Path()).size(), std::size_t(1));
   }
 };
 

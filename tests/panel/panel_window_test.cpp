@@ -2,10 +2,11 @@
 // access, the settings binding, the service group, the log view and the dialogs.
 #include "gui/dialogs.h"
 #include "backup/backup_engine.h"
+#include "gui/palette.h"
 #include "gui/status_indicator.h"
 #include "panel/panel_fixture.h"
-#include "panel/panel_look.h"
 #include "panel/panel_role.h"
+#include "support/accessibility.h"
 #include "support/test_clock.h"
 
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,9 +246,12 @@ class PanelWindowTest : public QObject {
       const QString Where = QString("%1: ").arg(Control.Name);
       QVERIFY2(Widget->inherits(Control.Kind), qPrintable(Where + Widget->metaObject()->className()));
       QVERIFY2(InsideOf(Widget, Control.Group), qPrintable(Where + "not in " + Control.Group));
-      if (Control.Caption != nullptr && QString(Control.Name) != "LabelVersion")
-        QCOMPARE(CaptionOf(Widget), QString::fromUtf8(Control.Caption));
+      if (Control.Caption != nullptr) QCOMPARE(CaptionOf(Widget), QString::fromUtf8(Control.Caption));
     }
+    // The window's first own line, after the settings were read.
+    QVERIFY2(!Panel.LogLines().isEmpty() &&
+                 Panel.LogLines().last().endsWith(" [INF] KorvelServis Yönetim Paneli başlatıldı"),
+             qPrintable(Panel.LogLines().join('\n')));
     const std::pair<const char*, const char*> Groups[] = {
         {"GroupService", " Servis Yonetimi "}, {"GroupSync", " Otomatik Senkronizasyon "},
         {"GroupBackup", " Yedekleme "}, {"GroupDatabase", " Veritabani Baglantilari "},
@@ -272,11 +277,17 @@ class PanelWindowTest : public QObject {
     QCOMPARE(Panel.Find("LabelMerkezTitle")->palette().color(QPalette::WindowText), QColor(0x00, 0x40, 0x80));
     QVERIFY(Panel.Find("BtnSave")->font().bold() && Panel.Find("LabelSonYedekDeger")->font().bold());
     auto* Memo = Panel.Find<QPlainTextEdit>("MemoLog");
-    QVERIFY(QFontInfo(Memo->font()).fixedPitch());
+    // Fixed-width, measured: Qt does not call every fixed-width font so (Noto Sans Mono, say).
+    const QFontMetrics Metrics(Memo->font());
+    for (const QString Letter : {"i", "W", ".", "ş", "İ", "Ğ"})
+      QVERIFY2(Metrics.horizontalAdvance(Letter) == Metrics.horizontalAdvance("m"), qPrintable(Letter));
     QCOMPARE(Memo->font().pixelSize(), 15);
+    // A memo with only a vertical scroll bar: long lines wrap.
+    QCOMPARE(Memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(Memo->palette().color(QPalette::Text), QColor(0x44, 0x44, 0x44));
     QCOMPARE(Memo->palette().color(QPalette::Base), QColor(0xFA, 0xFA, 0xFA));
-    QCOMPARE(Panel.Find<TStatusIndicator>("ShapeLocalStatus")->Fill(), TStatusIndicator::KSilver);
+    QCOMPARE(Panel.Find<TStatusIndicator>("ShapeLocalStatus")->Fill(), KPalette::Silver);
     QCOMPARE(Panel.Find("ShapeServiceStatus")->width(), 18);
     QCOMPARE(Panel.Find("ShapeLocalStatus")->width(), 14);
   }
@@ -327,26 +338,17 @@ class PanelWindowTest : public QObject {
 
   void ScreenReadersNameEveryControl() {
     TPanelFixture Panel;
-    // What a screen reader says for a control: its name, and the labels that label it.
-    auto HeardAs = [](QWidget* AWidget) {
-      QAccessibleInterface* Access = QAccessible::queryAccessibleInterface(AWidget);
-      QStringList Said{Access->text(QAccessible::Name)};
-      for (const auto& [Other, Relation] : Access->relations(QAccessible::Label))
-        Said << Other->text(QAccessible::Name);
-      Said.removeAll(QString());
-      return Said;
-    };
     for (const TControl& Control : KControls) {
       QWidget* Widget = Panel.Find(Control.Name);
-      if (Widget->focusPolicy() != Qt::NoFocus) QVERIFY2(!HeardAs(Widget).isEmpty(), Control.Name);
-      if (auto* Button = qobject_cast<QAbstractButton*>(Widget)) QVERIFY(HeardAs(Button).contains(Button->text()));
+      if (Widget->focusPolicy() != Qt::NoFocus) QVERIFY2(!HeardAs(*Widget).isEmpty(), Control.Name);
+      if (auto* Button = qobject_cast<QAbstractButton*>(Widget)) QVERIFY(HeardAs(*Button).contains(Button->text()));
     }
     // Edits and lists by the label beside them.
     int Labelled = 0;
     for (QLabel* Label : Panel.Form().findChildren<QLabel*>()) {
       if (Label->buddy() == nullptr) continue;
       ++Labelled;
-      const QStringList Said = HeardAs(Label->buddy());
+      const QStringList Said = HeardAs(*Label->buddy());
       QVERIFY2(Said.contains(Label->text()), qPrintable(Label->objectName() + ": " + Said.join(", ")));
     }
     QCOMPARE(Labelled, 17);
@@ -370,7 +372,7 @@ class PanelWindowTest : public QObject {
   void BindingShowsAndSavesEachCase() {
     QFETCH(int, Case);
     const TBindingCase& C = BindingCases()[std::size_t(Case)];
-    TAppConfig InFile = TConfigManager(TConfigVariant::cvServis, "/").GetDefaultConfig();
+    TAppConfig InFile = TConfigManager(KServisVariant, "/").GetDefaultConfig();
     if (C.InFile) C.InFile(InFile);
     TPanelFixture Panel(C.InFile);
     for (const auto& [Control, Text] : C.Shown) QCOMPARE(Panel.Shown(Control), Text);
@@ -429,13 +431,13 @@ class PanelWindowTest : public QObject {
     QTest::addColumn<QColor>("Indicator");
     QTest::addColumn<QString>("Text");
     QTest::addColumn<QString>("Enabled");  // Kur, Kaldir, Baslat, Durdur
-    QTest::newRow("not installed") << int(TServiceRunState::rsNotInstalled) << KPanelColour::Grey
+    QTest::newRow("not installed") << int(TServiceRunState::rsNotInstalled) << KPalette::Gray
                                    << "Servis kurulu değil" << "1000";
-    QTest::newRow("running") << int(TServiceRunState::rsRunning) << KPanelColour::Lime << "Çalışıyor" << "0001";
-    QTest::newRow("stopped") << int(TServiceRunState::rsStopped) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("starting") << int(TServiceRunState::rsStarting) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("stopping") << int(TServiceRunState::rsStopping) << KPanelColour::Red << "Durdu" << "0110";
-    QTest::newRow("other") << int(TServiceRunState::rsOther) << KPanelColour::Red << "Durdu" << "0110";
+    QTest::newRow("running") << int(TServiceRunState::rsRunning) << KPalette::Lime << "Çalışıyor" << "0001";
+    QTest::newRow("stopped") << int(TServiceRunState::rsStopped) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("starting") << int(TServiceRunState::rsStarting) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("stopping") << int(TServiceRunState::rsStopping) << KPalette::Red << "Durdu" << "0110";
+    QTest::newRow("other") << int(TServiceRunState::rsOther) << KPalette::Red << "Durdu" << "0110";
   }
 
   void ServiceGroupFollowsTheServiceState() {
@@ -452,7 +454,7 @@ class PanelWindowTest : public QObject {
       }
       QCOMPARE(Panel.Find<TStatusIndicator>("ShapeServiceStatus")->Fill(), Indicator);
       QCOMPARE(Panel.Shown("LabelServiceStatus"), Text);
-      QCOMPARE(Panel.Find("LabelServiceStatus")->palette().color(QPalette::WindowText), KPanelColour::Grey);
+      QCOMPARE(Panel.Find("LabelServiceStatus")->palette().color(QPalette::WindowText), KPalette::Gray);
       QString Now;
       for (const char* Button : {"BtnServiceInstall", "BtnServiceUninstall", "BtnServiceStart", "BtnServiceStop"})
         Now += Panel.Find(Button)->isEnabled() ? '1' : '0';
@@ -466,6 +468,31 @@ class PanelWindowTest : public QObject {
     Panel.Service().SetState(TServiceRunState::rsRunning);
     QTRY_COMPARE_WITH_TIMEOUT(Panel.Shown("LabelServiceStatus"), QString("Çalışıyor"), 7000);
     QCOMPARE(Panel.Service().Queries(), Before + 1);
+  }
+
+  void AStalledServiceManagerNeverHoldsTheWindow() {
+    TPanelFixture Panel;
+    Panel.Find<QTimer>("TimerStatus")->setInterval(100);  // many ticks while the query stalls
+    Panel.Service().SetStalled(true);
+    Panel.Service().SetState(TServiceRunState::rsRunning);
+    const int Queries = Panel.Service().Queries();
+    // The ticks go by and the window goes on, lines logged on other threads included; the
+    // unanswered query is not asked again.
+    std::thread([&] { Panel.Folder().Logger().Info("arka plandan"); }).join();
+    QElapsedTimer Clock;
+    Clock.start();
+    QTest::qWait(1500);
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QVERIFY(Panel.LogLines().last().endsWith("[INF] arka plandan"));
+    Clock.restart();
+    Panel.Click("BtnServiceRefresh");  // waits a moment for the answer, then gives up
+    QVERIFY2(Clock.elapsed() < 2500, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(Panel.Service().Queries(), Queries + 1);
+    QCOMPARE(Panel.Shown("LabelServiceStatus"), QString("Servis kurulu değil"));
+    // The answer, once it comes, is shown; the ticks ask again.
+    Panel.Service().SetStalled(false);
+    QTRY_COMPARE(Panel.Shown("LabelServiceStatus"), QString("Çalışıyor"));
+    QTRY_VERIFY(Panel.Service().Queries() > Queries + 2);
   }
 
   void ServiceButtons_data() {
@@ -547,6 +574,11 @@ class PanelWindowTest : public QObject {
     const std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
     QVERIFY(Text.find("[2024-03-01 14:05:09] [INFO] bilgi\r\n") != std::string::npos);
     QVERIFY(Text.find("Ayarlar kaydedildi") == std::string::npos);
+
+    // A line longer than the memo is wide wraps: the whole of it is seen without scrolling sideways.
+    Logger.Info("Manuel sync hatası: " + std::string(400, 'x'));
+    QCOMPARE(Panel.Find<QPlainTextEdit>("MemoLog")->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(Panel.LogLines().last().endsWith(QString(400, 'x')));
 
     // Many lines: the newest is in view. "Temizle" empties the view, not the file.
     for (int I = 0; I < 200; ++I) Logger.Info("satır " + std::to_string(I));
@@ -654,7 +686,7 @@ class PanelWindowTest : public QObject {
     QCOMPARE(chown(AppDir.Path().c_str(), KOwner, KGroup), 0);
     QCOMPARE(chmod(AppDir.Path().c_str(), 0755), 0);
     {
-      TConfigManager Settings(TConfigVariant::cvServis, AppDir.Path());
+      TConfigManager Settings(KServisVariant, AppDir.Path());
       TLogger Logger(AppDir.Path() + "logs/sync.log");
       std::optional<TBackupEngine> Backup;
       TSyncEngineServices Services{Settings, Logger, [&]() -> TBackupEngine& {

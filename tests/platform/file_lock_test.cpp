@@ -1,4 +1,5 @@
 #include "platform/file_lock.h"
+#include "support/finishes_within.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Rights bits of APath.
 mode_t ModeOf(const std::string& APath) {
@@ -73,6 +77,45 @@ TEST(FileLock, ALockFileWithoutWriteAccessServesToo) {
                                   fs::perms::others_read | fs::perms::others_exec);
   constexpr uid_t KNobody = 65534;
   EXPECT_TRUE(LocksAs(KNobody, Path));
+}
+
+// In a folder other accounts may write to, the name may hold a planted link or a pipe: the lock
+// refuses both at once, and neither the link's target nor anything else changes.
+TEST(FileLock, ALinkOrAPipeAtTheNameIsRefusedWithoutWaiting) {
+  test::TTempDir Dir, Elsewhere;
+  const std::string Path = Dir.Path() + ".lock";
+  const std::string Target = Elsewhere.Path() + "shadow";
+  const std::string Missing = Elsewhere.Path() + "new";
+  std::ofstream(Target) << "root:x\n";
+  fs::permissions(Target, fs::perms::owner_read | fs::perms::owner_write);
+  struct TCase {
+    const char* Name;
+    void (*Plant)(const std::string& APath, const std::string& ATarget, const std::string& AMissing);
+  };
+  const TCase Cases[] = {
+      {"a link to a file", [](const std::string& P, const std::string& T, const std::string&) { fs::create_symlink(T, P); }},
+      {"a link to nothing yet", [](const std::string& P, const std::string&, const std::string& M) { fs::create_symlink(M, P); }},
+      {"a pipe", [](const std::string& P, const std::string&, const std::string&) { ASSERT_EQ(::mkfifo(P.c_str(), 0666), 0); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove(Path);
+    Case.Plant(Path, Target, Missing);
+    auto Refused = std::make_shared<bool>(false);
+    EXPECT_TRUE(test::FinishesWithin(5s, [Path, Refused] {
+      try {
+        TFileLock Lock(Path);
+      } catch (const std::system_error&) {
+        *Refused = true;
+      }
+    }));
+    EXPECT_TRUE(*Refused);
+    std::stringstream Text;
+    Text << std::ifstream(Target).rdbuf();
+    EXPECT_EQ(Text.str(), "root:x\n");
+    EXPECT_EQ(ModeOf(Target), 0600u);
+    EXPECT_FALSE(fs::exists(Missing));
+  }
 }
 
 }  // namespace

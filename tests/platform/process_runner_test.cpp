@@ -1,9 +1,12 @@
 #include "platform/process_runner.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -129,6 +132,91 @@ TEST(ProcessRunner, TimeLimitEndsTheWholeProcessGroup) {
     ASSERT_FALSE(Result.StdOut.empty());
     EXPECT_TRUE(WaitForGone(std::stoi(Result.StdOut))) << "the sleeper outlived the limit";
   }
+}
+
+// Stands for pkexec: asks for rights (the person takes APromptSeconds over it), then replaces itself
+// with the program it was given.
+fs::path WriteRightsBroker(const std::string& AFolder, const std::string& APromptSeconds) {
+  const fs::path Broker = fs::path(AFolder) / "pkexec";
+  std::ofstream(Broker) << "#!/bin/sh\nsleep " << APromptSeconds << "\nexec \"$@\"\n";
+  fs::permissions(Broker, fs::perms::owner_all);
+  return Broker;
+}
+
+TEST(ProcessRunner, TheLimitOfAProgramBehindARightsPromptCountsFromTheGrant) {
+  struct TCase {
+    const char* Name;
+    const char* Prompt;  // seconds
+    const char* Program;
+    bool AfterPrompt;
+    TProcessOutcome Outcome;
+  };
+  const TCase Cases[] = {
+      {"a slow prompt, a quick program", "1.2", "sleep 0.3; echo bitti", true, TProcessOutcome::poExited},
+      {"the same timed from the start", "1.2", "sleep 0.3; echo bitti", false, TProcessOutcome::poTimedOut},
+      {"a quick prompt, a program that overruns", "0.2", "sleep 30", true, TProcessOutcome::poTimedOut},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const test::TTempDir Folder("korvel-broker-");
+    TProcessOptions Options = Shell(Case.Program);
+    Options.Args.insert(Options.Args.begin(), WriteRightsBroker(Folder.Path(), Case.Prompt).string());
+    Options.TimeLimitMs = 700;
+    Options.GraceMs = 300;
+    Options.LimitAfterRightsPrompt = Case.AfterPrompt;
+    const auto Start = std::chrono::steady_clock::now();
+    const TProcessResult Result = RunProcess(Options);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 5s);
+    EXPECT_EQ(Result.Outcome, Case.Outcome);
+    EXPECT_EQ(Result.StdOut, Case.Outcome == TProcessOutcome::poExited ? "bitti\n" : "");
+    EXPECT_FALSE(Result.StillRunning);
+  }
+}
+
+// A program started with rights this process has not (pkexec's, once granted) cannot be signalled
+// when its limit passes: the call returns anyway and says it was left running.
+TEST(ProcessRunner, AChildThatCannotBeEndedIsLeftRunningAndTheCallReturns) {
+  if (geteuid() != 0) GTEST_SKIP() << "installing the set-user-ID root helper needs root";
+  const test::TTempDir Folder("korvel-rights-");
+  fs::permissions(Folder.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  const std::string Holder = Folder.Path() + "rights_holder";
+  fs::copy_file(KORVEL_RIGHTS_HOLDER, Holder);
+  ASSERT_EQ(::chown(Holder.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(Holder.c_str(), 04755), 0);
+
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  const pid_t Tester = ::fork();
+  if (Tester == 0) {  // an ordinary user, as the windows run
+    ::close(Pipe[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    TProcessOptions Options;
+    Options.Args = {Holder};
+    Options.TimeLimitMs = 300;
+    Options.GraceMs = 300;
+    const auto Start = std::chrono::steady_clock::now();
+    const TProcessResult Result = RunProcess(Options);
+    const long long Report[] = {
+        Result.Pid,
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count(),
+        Result.Outcome == TProcessOutcome::poTimedOut ? 1 : 0, Result.StillRunning ? 1 : 0};
+    ::_exit(::write(Pipe[1], Report, sizeof Report) == sizeof Report ? 0 : 4);
+  }
+  ::close(Pipe[1]);
+  long long Report[4] = {};
+  const ssize_t Read = ::read(Pipe[0], Report, sizeof Report);
+  ::close(Pipe[0]);
+  int Status = -1;
+  ASSERT_EQ(::waitpid(Tester, &Status, 0), Tester);
+  ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  ASSERT_EQ(Read, ssize_t(sizeof Report));
+  const pid_t Left = pid_t(Report[0]);
+  EXPECT_LT(Report[1], 3000);  // the limit, not the minute the holder lingers
+  EXPECT_EQ(Report[2], 1);
+  EXPECT_EQ(Report[3], 1);
+  EXPECT_EQ(::kill(Left, 0), 0) << "the holder should still run";
+  ::kill(Left, SIGKILL);
 }
 
 TEST(ProcessRunner, DetachedChildRunsOnAfterTheCallReturns) {

@@ -1,5 +1,6 @@
 // The KorvelManager windows with sample content: the main window with a running service, the
-// server's API answering and a few lines of the server log; the socket monitor with two clients.
+// server's API answering and a few lines of the server log; the socket monitor, opened from it,
+// with two clients.
 #include "config/config_manager.h"
 #include "manager/frm_tcp_monitor.h"
 #include "manager/main_form.h"
@@ -18,7 +19,7 @@ namespace {
 
 // What a shown window refers to; kept until the program ends.
 struct TManagerShotParts {
-  explicit TManagerShotParts(const std::string& AFolder) : ConfigManager(TConfigVariant::cvManager, AFolder) {}
+  explicit TManagerShotParts(const std::string& AFolder) : ConfigManager(KManagerVariant, AFolder) {}
   TConfigManager ConfigManager;
   TStandinServiceControl ServiceControl;
   TStandInServer Server;
@@ -51,25 +52,28 @@ std::unique_ptr<QWidget> MakeMainWindow(const std::string& AFolder) {
   return Window;
 }
 
+// The main window with the monitor opened from it, as a person opens it; the monitor is shot.
 std::unique_ptr<QWidget> MakeMonitor(const std::string& AFolder) {
-  TManagerShotParts& Parts = ShotParts().emplace_back(AFolder);
+  auto Window = MakeMainWindow(AFolder);
+  TManagerShotParts& Parts = ShotParts().back();
   Parts.Server.SetReply(
       "/clients",
       {200, R"({"clients":[{"id":"a81f","ip":"192.168.1.41","deviceName":"Kasa 1","clientType":"pos",)"
             R"("platform":"android","connectedAt":"2025-03-05 14:07:00","lastPing":"2025-03-05 14:09:58"},)"
             R"({"id":"c2d0","ip":"192.168.1.57","deviceName":"El Terminali","clientType":"stok","platform":"ios",)"
             R"("connectedAt":"2025-03-05 14:08:12","lastPing":"2025-03-05 14:09:59"}]})"});
-  auto Monitor = std::make_unique<manager::TfrmTcpMonitor>();
-  Monitor->SetServerInfo("127.0.0.1", Parts.Server.Port(), Parts.Server.Port() + 1);
-  Monitor->show();
+  Window->findChild<QPushButton*>("BtnTcpMonitor")->click();
+  manager::TfrmTcpMonitor* Monitor = static_cast<manager::TMainForm&>(*Window).TcpMonitor();
   Monitor->findChild<QLineEdit*>("EditBroadcastMsg")->setText("Kasalar 10 dakika sonra kapanacak");
   Monitor->findChild<QPushButton*>("BtnBroadcast")->click();
   Monitor->findChild<QPushButton*>("BtnRefresh")->click();
-  return Monitor;
+  return Window;
 }
 
+QWidget* OpenedMonitor(QWidget& AMainWindow) { return static_cast<manager::TMainForm&>(AMainWindow).TcpMonitor(); }
+
 const TScreenshotRegistration KManagerShot{{"manager", MakeMainWindow}};
-const TScreenshotRegistration KMonitorShot{{"tcp_monitor", MakeMonitor}};
+const TScreenshotRegistration KMonitorShot{{"tcp_monitor", MakeMonitor, OpenedMonitor}};
 
 }  // namespace
 

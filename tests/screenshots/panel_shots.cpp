@@ -21,7 +21,7 @@ namespace {
 class TPanelShotFolder : public QObject {
  public:
   explicit TPanelShotFolder(const std::string& AFolder)
-      : FFolder(AFolder), ConfigManager(TConfigVariant::cvServis, AFolder), Logger(AFolder + "logs/sync.log") {}
+      : FFolder(AFolder), ConfigManager(KServisVariant, AFolder), Logger(AFolder + "logs/sync.log") {}
 
   TSyncEngineServices Services() {
     return {ConfigManager, Logger, [this]() -> TBackupEngine& {
@@ -60,7 +60,8 @@ std::unique_ptr<QWidget> MakePanel(const std::string& AFolder) {
   Logger.Info("Merkez DB bağlantısı açılıyor: root@127.0.0.1:3306/korveldb");
   Logger.Success("Manuel sync: 1250 ürün merkezden alındı");
   Logger.Warning("Sunucu saati farkı: 2 dakika");
-  Logger.Error("Manuel sync hatası: Lost connection to server during query");
+  Logger.Error("Manuel sync hatası: Lost connection to server during query (Merkez DB: 127.0.0.1:3306, "
+               "bağlantı koptu; bir sonraki geçişte yeniden bağlanılacak, yarım kalan satırlar yeniden gönderilir)");
   Window->findChild<QPushButton*>("BtnMerkezTest")->click();
   QTest::qWait(200);
   return Window;

@@ -1,7 +1,7 @@
 #pragma once
 // The windows that scripts/screenshots renders. Each window's file registers one or more shots:
 // a name (the PNG's file name) and a function that builds the window with sample content in a
-// folder of its own and returns it ready to be grabbed.
+// folder of its own and returns it shown.
 
 #include <QWidget>
 
@@ -16,6 +16,8 @@ struct TScreenshot {
   std::string Name;  // "panel" → panel.png
   // Builds the window in AFolder (a temporary folder, ends with '/') and shows it.
   std::function<std::unique_ptr<QWidget>(const std::string& AFolder)> Make;
+  // The window to shoot, when it is not the one made but one opened from it.
+  std::function<QWidget*(QWidget& AMade)> Target = nullptr;
 };
 
 std::vector<TScreenshot>& Screenshots();

@@ -13,10 +13,11 @@ namespace korvel::test {
 
 class TRecordingCommandRunner final : public TCommandRunner {
  public:
-  TCommandResult Run(const std::vector<std::string>& AArgs,
-                     std::chrono::milliseconds) noexcept override {
+  TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds,
+                     TLimitStart AStart) noexcept override {
     std::lock_guard Guard(FLock);
     FCommands.push_back(AArgs);
+    FLimitStarts.push_back(AStart);
     const auto Answer = FAnswers.find(AArgs);
     if (Answer != FAnswers.end()) return Answer->second;
     TCommandResult Result;
@@ -34,10 +35,16 @@ class TRecordingCommandRunner final : public TCommandRunner {
     std::lock_guard Guard(FLock);
     return FCommands;
   }
+  // Where each command's time limit was to start, in the order of Commands().
+  std::vector<TLimitStart> LimitStarts() const {
+    std::lock_guard Guard(FLock);
+    return FLimitStarts;
+  }
 
  private:
   mutable std::mutex FLock;
   std::vector<std::vector<std::string>> FCommands;
+  std::vector<TLimitStart> FLimitStarts;
   std::map<std::vector<std::string>, TCommandResult> FAnswers;
 };
 

@@ -1,5 +1,6 @@
 #include "service/service_child.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,7 +15,7 @@ extern char** environ;
 namespace korvel::test {
 
 TServiceChild::TServiceChild(const std::vector<std::string>& AArgs,
-                             const std::vector<std::string>& AEnvironment) {
+                             const std::vector<std::string>& AEnvironment, const std::string& AStdErrFile) {
   std::vector<char*> Argv;
   for (const auto& Arg : AArgs) Argv.push_back(const_cast<char*>(Arg.c_str()));
   Argv.push_back(nullptr);
@@ -36,7 +37,12 @@ TServiceChild::TServiceChild(const std::vector<std::string>& AArgs,
   posix_spawnattr_setsigmask(&Attr, &Empty);
   posix_spawnattr_setsigdefault(&Attr, &Defaults);
   posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  const int Error = posix_spawn(&FPid, Argv[0], nullptr, &Attr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  if (!AStdErrFile.empty())
+    posix_spawn_file_actions_addopen(&Actions, 2, AStdErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int Error = posix_spawn(&FPid, Argv[0], &Actions, &Attr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_destroy(&Actions);
   posix_spawnattr_destroy(&Attr);
   if (Error != 0) throw std::runtime_error("cannot start " + AArgs[0]);
 }

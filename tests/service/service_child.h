@@ -12,9 +12,10 @@ namespace korvel::test {
 class TServiceChild {
  public:
   // Starts AArgs[0] (a full path) with AEnvironment added to the test's own (less any
-  // NOTIFY_SOCKET of the test's). Throws on failure.
+  // NOTIFY_SOCKET of the test's); its standard error goes to AStdErrFile when one is given, else
+  // to the test's. Throws on failure.
   TServiceChild(const std::vector<std::string>& AArgs,
-                const std::vector<std::string>& AEnvironment);
+                const std::vector<std::string>& AEnvironment, const std::string& AStdErrFile = "");
   ~TServiceChild();
   TServiceChild(const TServiceChild&) = delete;
   TServiceChild& operator=(const TServiceChild&) = delete;

@@ -24,7 +24,7 @@ using TClock = std::chrono::steady_clock;
 constexpr auto KStartLimit = 20s;
 
 TAppConfig Settings(const test::TServiceProcess& AService) {
-  TConfigManager Manager(TConfigVariant::cvServis, AService.Folder());
+  TConfigManager Manager(KServisVariant, AService.Folder());
   TAppConfig Config = Manager.GetDefaultConfig();
   Config.Local = test::LocalServer().DbConfig();
   Config.Merkez = test::MerkezServer().DbConfig();
@@ -33,7 +33,7 @@ TAppConfig Settings(const test::TServiceProcess& AService) {
 }
 
 void Save(const test::TServiceProcess& AService, const TAppConfig& AConfig) {
-  TConfigManager Manager(TConfigVariant::cvServis, AService.Folder());
+  TConfigManager Manager(KServisVariant, AService.Folder());
   Manager.SetConfig(AConfig);
   ASSERT_TRUE(Manager.SaveConfig());
 }
@@ -68,10 +68,9 @@ TEST(ServiceFaults, AStopDuringADumpWaitsForTheWholeBackup) {
   const fs::path Tool = fs::path(Service.Folder()) / "mariadb" / "bin" / "mysqldump";
   fs::create_directories(Tool.parent_path());
   std::ofstream(Tool) << "#!/bin/sh\n"
-                         "for arg; do case \"$arg\" in --result-file=*) result=${arg#--result-file=};; esac; done\n"
-                         "echo '-- partial' > \"$result\"\n"
+                         "echo '-- partial'\n"
                          "sleep 12\n"
-                         "echo '-- stand-in dump, complete' > \"$result\"\n";
+                         "echo '-- stand-in dump, complete'\n";
   fs::permissions(Tool, fs::perms::owner_all);
   const fs::path Folder = fs::path(Service.Folder()) / "yedek";
   TAppConfig Config = Settings(Service);

@@ -17,7 +17,15 @@ void TServiceProcess::Start(bool AWithNotifySocket) {
   std::vector<std::string> Environment;
   if (AWithNotifySocket) Environment.push_back("NOTIFY_SOCKET=" + FNotify.Path());
   FChild = std::make_unique<TServiceChild>(
-      std::vector<std::string>{FFolder.Path() + "KorvelServis", "/service"}, Environment);
+      std::vector<std::string>{FFolder.Path() + "KorvelServis", "/service"}, Environment,
+      FCaptureStdErr ? FFolder.Path() + "stderr.txt" : std::string());
+}
+
+std::string TServiceProcess::StdErr() const {
+  std::ifstream In(FFolder.Path() + "stderr.txt", std::ios::binary);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
 }
 
 std::string TServiceProcess::WaitForNotify(const std::string& AText,

@@ -22,6 +22,9 @@ class TServiceProcess {
   const std::string& Folder() const { return FFolder.Path(); }
   // Without the notify socket the program runs as started by hand.
   void Start(bool AWithNotifySocket = true);
+  // Before Start: the program's standard error goes to a file that StdErr reads.
+  void CaptureStdErr() { FCaptureStdErr = true; }
+  std::string StdErr() const;
   void Signal(int ASignal) const { FChild->Signal(ASignal); }
   bool Running() { return FChild->Running(); }
   std::optional<int> WaitForExit(std::chrono::milliseconds ATimeout) {
@@ -41,6 +44,7 @@ class TServiceProcess {
   TNotifySocket FNotify{FFolder.Path()};
   std::unique_ptr<TServiceChild> FChild;
   std::vector<std::string> FMessages;
+  bool FCaptureStdErr = false;
 };
 
 }  // namespace korvel::test

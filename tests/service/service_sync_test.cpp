@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace korvel {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto KStartLimit = 20s;
@@ -26,7 +32,7 @@ class ServiceSync : public ::testing::Test {
   // Writes the settings beside the service's executable copy: both real servers, sync on.
   static void WriteSettings(const test::TServiceProcess& AService, TSyncMode AUrunler,
                             TSyncMode ASatislar) {
-    TConfigManager Manager(TConfigVariant::cvServis, AService.Folder());
+    TConfigManager Manager(KServisVariant, AService.Folder());
     TAppConfig Config = Manager.GetDefaultConfig();
     Config.Local = test::LocalServer().DbConfig();
     Config.Merkez = test::MerkezServer().DbConfig();
@@ -108,6 +114,46 @@ TEST_F(ServiceSync, StopDuringALongCopyWaitsForTheEngine) {
   const int Copied = std::stoi(test::LocalServer().Scalar("SELECT COUNT(*) FROM urunler"));
   EXPECT_GT(Copied, 0);
   EXPECT_LT(Copied, KProducts);
+}
+
+// Another account may plant a link or a pipe at logs/sync.log. The service neither writes through
+// the link nor waits on the pipe: it says so once on standard error (the journal) and goes on with
+// its passes.
+TEST_F(ServiceSync, ALinkOrAPipeAtTheLogsNameLeavesTheServiceRunning) {
+  test::FillSampleData(test::MerkezServer(), 50, 0);
+  struct TCase {
+    const char* Name;
+    void (*Plant)(const std::string& ALog, const std::string& ATarget);
+  };
+  const TCase Cases[] = {
+      {"a link to a file", [](const std::string& L, const std::string& T) { fs::create_symlink(T, L); }},
+      {"a pipe", [](const std::string& L, const std::string&) { ASSERT_EQ(::mkfifo(L.c_str(), 0666), 0); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    test::LocalServer().Exec("DELETE FROM urunler");
+    test::TServiceProcess Service;
+    const std::string LogName = Service.Folder() + "logs/sync.log";
+    const std::string Target = Service.Folder() + "shadow";
+    std::ofstream(Target) << "root:x\n";
+    fs::create_directories(Service.Folder() + "logs");
+    Case.Plant(LogName, Target);
+    WriteSettings(Service, TSyncMode::smFromMerkez, TSyncMode::smDisabled);
+    Service.CaptureStdErr();
+    Service.Start();
+
+    ASSERT_NE(Service.WaitForNotify("READY=1", KStartLimit), "") << Service.StdErr();
+    for (int I = 0; I < 3000 && test::LocalServer().Scalar("SELECT COUNT(*) FROM urunler") != "50"; ++I)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(test::LocalServer().Scalar("SELECT COUNT(*) FROM urunler"), "50");
+    Service.Signal(SIGTERM);
+    EXPECT_EQ(Service.WaitForExit(60s), std::optional<int>(0));
+
+    EXPECT_EQ(Service.StdErr(), "Log dosyası açılmadı, normal bir dosya değil: " + LogName + "\n");
+    std::stringstream Text;
+    Text << std::ifstream(Target).rdbuf();
+    EXPECT_EQ(Text.str(), "root:x\n");
+  }
 }
 
 }  // namespace

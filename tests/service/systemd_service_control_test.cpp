@@ -32,13 +32,14 @@ std::string FindSystemdAnalyze() {
 }
 
 TCommandResult Answer(bool AStarted, int AExitCode, std::string AOutput, std::string AErrorOutput = {},
-                      bool ATimedOut = false) {
+                      bool ATimedOut = false, bool AStillRunning = false) {
   TCommandResult Result;
   Result.Started = AStarted;
   Result.ExitCode = AExitCode;
   Result.Output = std::move(AOutput);
   Result.ErrorOutput = std::move(AErrorOutput);
   Result.TimedOut = ATimedOut;
+  Result.StillRunning = AStillRunning;
   return Result;
 }
 
@@ -47,12 +48,13 @@ struct TControlFixture {
   std::shared_ptr<test::TRecordingCommandRunner> Runner =
       std::make_shared<test::TRecordingCommandRunner>();
 
-  TSystemdServiceControl Make(bool AElevated) {
+  TSystemdServiceControl Make(bool AElevated, bool AManagerRunning = true) {
     TServiceControlOptions Options;
     Options.Identity = {"KorvelServis", "KorvelServis Sync", "Veritabani Senkronizasyon Servisi",
                         {"/opt/korvel/KorvelServis", "/install"}, {"/opt/korvel/KorvelServis", "/uninstall"}};
     Options.UnitFolder = Units.Path();
     Options.Elevated = AElevated;
+    Options.ManagerRunning = AManagerRunning;
     Options.UninstallPause = std::chrono::milliseconds(0);
     return TSystemdServiceControl(Options, Runner);
   }
@@ -129,6 +131,7 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
     TServiceChangeResult (*Act)(TServiceControl&);
     TCommands Expected;
     bool UnitAfter;
+    bool ManagerRunning = true;
   };
   // The unit runs as the owner of the executable's folder, so that folder must exist.
   const auto Install = [](TServiceControl& C) { return InstallService(C, true, "/usr/bin/true"); };
@@ -137,13 +140,14 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
   const auto Stop = [](TServiceControl& C) { return C.Stop(); };
   const TCase Cases[] = {
       {"install", true, Install, {{"systemctl", "daemon-reload"}, {"systemctl", "enable", "KorvelServis"}}, true},
+      // Start and stop return once systemd has taken the job: a stop during a dump may take minutes.
       {"uninstall", true, Uninstall,
-       {{"systemctl", "stop", "KorvelServis"},
+       {{"systemctl", "stop", "--no-block", "KorvelServis"},
         {"systemctl", "disable", "KorvelServis"},
         {"systemctl", "daemon-reload"}},
        false},
-      {"start", true, Start, {{"systemctl", "start", "KorvelServis"}}, true},
-      {"stop", true, Stop, {{"systemctl", "stop", "KorvelServis"}}, true},
+      {"start", true, Start, {{"systemctl", "start", "--no-block", "KorvelServis"}}, true},
+      {"stop", true, Stop, {{"systemctl", "stop", "--no-block", "KorvelServis"}}, true},
       // Run by hand with rights, the install command itself is a change like the others.
       {"install command, elevated", true, [](TServiceControl& C) { return C.Install(); },
        {{"/opt/korvel/KorvelServis", "/install"}}, true},
@@ -154,24 +158,33 @@ TEST(SystemdControl, RunsTheCommandsOfEachChange) {
        {{"pkexec", "/opt/korvel/KorvelServis", "/install"}}, true},
       {"uninstall, not elevated", false, [](TServiceControl& C) { return UninstallService(C, false); },
        {{"pkexec", "/opt/korvel/KorvelServis", "/uninstall"}}, true},
-      {"start, not elevated", false, Start, {{"pkexec", "systemctl", "start", "KorvelServis"}}, true},
-      {"stop, not elevated", false, Stop, {{"pkexec", "systemctl", "stop", "KorvelServis"}}, true},
+      {"start, not elevated", false, Start, {{"pkexec", "systemctl", "start", "--no-block", "KorvelServis"}}, true},
+      {"stop, not elevated", false, Stop, {{"pkexec", "systemctl", "stop", "--no-block", "KorvelServis"}}, true},
+      // systemd installed but not running (a container, a package installed into an image): the
+      // unit is written and enabled, which needs no running manager; nothing runs to be stopped.
+      {"install, no running systemd", true, Install, {{"systemctl", "enable", "KorvelServis"}}, true, false},
+      {"uninstall, no running systemd", true, Uninstall, {{"systemctl", "disable", "KorvelServis"}}, false, false},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TControlFixture Fixture;
     const fs::path Unit = fs::path(Fixture.Units.Path()) / "KorvelServis.service";
     std::ofstream(Unit) << "[Unit]\n";  // a unit left from before
-    TSystemdServiceControl Control = Fixture.Make(Case.Elevated);
+    TSystemdServiceControl Control = Fixture.Make(Case.Elevated, Case.ManagerRunning);
     EXPECT_TRUE(Case.Act(Control).Done());
     EXPECT_EQ(Fixture.Runner->Commands(), Case.Expected);
     EXPECT_EQ(fs::exists(Unit), Case.UnitAfter);
+    // The time a person takes over the rights prompt is never part of a command's limit.
+    for (std::size_t I = 0; I < Case.Expected.size(); ++I)
+      EXPECT_EQ(Fixture.Runner->LimitStarts().at(I), Case.Expected[I].front() == "pkexec"
+                                                         ? TLimitStart::lsAfterRightsPrompt
+                                                         : TLimitStart::lsAtStart);
   }
 }
 
 // A window must tell a request that was made from one that was refused or could not be launched.
 TEST(SystemdControl, TellsRefusedFromNotLaunchedFromFailed) {
-  const std::vector<std::string> Start = {"pkexec", "systemctl", "start", "KorvelServis"};
+  const std::vector<std::string> Start = {"pkexec", "systemctl", "start", "--no-block", "KorvelServis"};
   TCommandResult NotStarted;
   NotStarted.StartError = "No such file or directory";
   const TCommandResult Failed = Answer(true, 5, "", "Failed to start KorvelServis.service: Unit not found.\n");
@@ -189,7 +202,9 @@ TEST(SystemdControl, TellsRefusedFromNotLaunchedFromFailed) {
       {"pkexec missing", NotStarted, TServiceChangeOutcome::coNotLaunched, "No such file"},
       {"tool failed", Failed, TServiceChangeOutcome::coFailed, "Unit not found."},
       {"tool failed silently", Silent, TServiceChangeOutcome::coFailed, "3"},
-      {"time limit", TimedOut, TServiceChangeOutcome::coFailed, "zaman"},
+      {"time limit", TimedOut, TServiceChangeOutcome::coFailed, "systemctl zaman aşımına uğradı"},
+      {"time limit, left running", Answer(true, -1, "", "", true, true), TServiceChangeOutcome::coFailed,
+       "systemctl zaman aşımına uğradı; sonlandırılamadı, hâlâ çalışıyor"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -201,7 +216,7 @@ TEST(SystemdControl, TellsRefusedFromNotLaunchedFromFailed) {
   }
   // With rights, 126 and 127 are the tool's own exit codes, not a refusal.
   TControlFixture Fixture;
-  Fixture.Runner->SetAnswer({"systemctl", "start", "KorvelServis"}, Answer(true, 127, ""));
+  Fixture.Runner->SetAnswer({"systemctl", "start", "--no-block", "KorvelServis"}, Answer(true, 127, ""));
   EXPECT_EQ(Fixture.Make(true).Start().Outcome, TServiceChangeOutcome::coFailed);
 }
 
@@ -227,6 +242,9 @@ TEST(SystemdControl, MapsSystemdStatesToServiceStates) {
       {"no such unit", Answer(true, 0, "LoadState=not-found\nActiveState=inactive\n"), S::rsNotInstalled},
       {"manager not reachable", Answer(true, 1, ""), S::rsNotInstalled},
       {"systemctl missing", Answer(false, -1, ""), S::rsNotInstalled},
+      // A service manager that does not answer within the limit: the state is not known, which is
+      // not the same as no service.
+      {"service manager stalled", Answer(true, -1, "", "", true), S::rsOther},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);

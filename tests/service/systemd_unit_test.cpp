@@ -70,6 +70,7 @@ TEST(SystemdUnit, RunsAsTheOwnerOfTheProgramsFolder) {
            "KillMode=mixed",
            "TimeoutStopSec=360",
            "ReadWritePaths=\"" + Root.Path() + "program 100%% mine\"",
+           "ReadOnlyPaths=\"" + Root.Path() + "program 100%% mine/KorvelServis\"",
            "ExecStart=\"" + Root.Path() + "program 100%% mine/KorvelServis\" /service",
            "CapabilityBoundingSet=",
            "NoNewPrivileges=yes",

@@ -119,7 +119,7 @@ class TSampleWriter {
           Food ? "kg" : "adet", Money(Price),
           Pick(0, 4) == 0 ? "NULL" : fmt::format("{:.4f}", double(Price) * 0.007),
           std::array{1, 10, 20}[Pick(0, 2)],
-          Pick(0, 9) == 0 ? "NULL" : fmt::format("{:.3f}", Pick(0, 500000) / 1000.0),
+          Pick(0, 9) == 0 ? "NULL" : fmt::format("{:.3f}", double(Pick(0, 500000)) / 1000.0),
           Pick(0, 9) == 0 ? 0 : 1,
           Food ? Quoted(FormatDateTime(Base + std::chrono::days(Pick(30, 400))).substr(0, 10))
                : "NULL",

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +38,51 @@ struct TStandInServer::TState {
       if (Reply.Delay.count() > 0) Stopping.wait_for(Guard, Reply.Delay, [this] { return Stopped; });
     }
     AResponse.status = Reply.Status;
-    AResponse.set_content(Reply.Body, Reply.ContentType);
+    if (Reply.HugeBody > 0) {
+      AResponse.set_content_provider(Reply.HugeBody, Reply.ContentType,
+                                     [this](std::size_t, std::size_t ALength, httplib::DataSink& ASink) {
+                                       static const std::string KBlock(64 * 1024, 'x');
+                                       return !IsStopped() &&
+                                              ASink.write(KBlock.data(), std::min(ALength, KBlock.size()));
+                                     });
+    } else if (Reply.Trickle.count() > 0) {
+      const auto Trickle = Reply.Trickle;
+      AResponse.set_content_provider(
+          Reply.Body.size(), Reply.ContentType,
+          [this, Body = Reply.Body, Trickle](std::size_t AOffset, std::size_t, httplib::DataSink& ASink) {
+            std::unique_lock Guard(Lock);
+            if (Stopping.wait_for(Guard, Trickle, [this] { return Stopped; })) return false;
+            Guard.unlock();
+            return ASink.write(Body.data() + AOffset, 1);
+          });
+    } else {
+      AResponse.set_content(Reply.Body, Reply.ContentType);
+    }
+  }
+
+  bool IsStopped() const {
+    std::lock_guard Guard(Lock);
+    return Stopped;
   }
 };
+
+TStandInReply TStandInReply::Silent() {
+  TStandInReply Reply;
+  Reply.Delay = std::chrono::hours(24);
+  return Reply;
+}
+
+TStandInReply TStandInReply::Trickling(std::string ABody) {
+  TStandInReply Reply{200, std::move(ABody)};
+  Reply.Trickle = std::chrono::milliseconds(400);
+  return Reply;
+}
+
+TStandInReply TStandInReply::Huge(std::size_t ABytes) {
+  TStandInReply Reply{200, "", "text/plain"};
+  Reply.HugeBody = ABytes;
+  return Reply;
+}
 
 TStandInReply TStandInServer::DefaultReply(const std::string& APath) {
   if (APath == "/test") return {200, "KorvelServer calisiyor", "text/plain"};

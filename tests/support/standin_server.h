@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for the server KorvelManager manages: its HTTP API on a free loopback port, with
 // replies each test scripts, and the requests it received. GET /test, /status and /clients and
-// POST /broadcast answer; every other path answers 404.
+// POST /broadcast answer; every other path answers 404. A reply can also misbehave on purpose:
+// come late or never, trickle, or be huge.
 
 #include <chrono>
 #include <memory>
@@ -16,6 +17,17 @@ struct TStandInReply {
   std::string ContentType = "application/json";
   // The reply waits this long first, as a server that hangs (cut short when the server stops).
   std::chrono::milliseconds Delay{0};
+  // Not zero: the body goes out one byte at a time, this long apart, as a server that trickles.
+  std::chrono::milliseconds Trickle{0};
+  // Not zero: a body of this many bytes of JSON-less text, made as it is sent, instead of Body.
+  std::size_t HugeBody = 0;
+
+  // Takes the request and never answers until the server stops.
+  static TStandInReply Silent();
+  // Status 200 with ABody, one byte every 0.4 s.
+  static TStandInReply Trickling(std::string ABody);
+  // Status 200 with a body of ABytes bytes.
+  static TStandInReply Huge(std::size_t ABytes);
 };
 
 struct TStandInRequest {

@@ -2,9 +2,10 @@
 
 namespace korvel::test {
 
-void TStandinServiceControl::SetOutcome(TServiceChangeOutcome AOutcome) {
+void TStandinServiceControl::SetOutcome(TServiceChangeOutcome AOutcome, std::string AMessage) {
   std::lock_guard Guard(FLock);
   FOutcome = AOutcome;
+  FMessage = std::move(AMessage);
 }
 
 void TStandinServiceControl::SetStateAfterChange(TServiceRunState AState) {
@@ -17,15 +18,25 @@ int TStandinServiceControl::Changes(TChange AChange) const {
   return FChanges[int(AChange)];
 }
 
+void TStandinServiceControl::SetStalled(bool AStalled) {
+  {
+    std::lock_guard Guard(FStallLock);
+    FStalled = AStalled;
+  }
+  FStallEnded.notify_all();
+}
+
 TServiceRunState TStandinServiceControl::QueryState() {
   ++FQueries;
+  std::unique_lock Guard(FStallLock);
+  FStallEnded.wait_for(Guard, std::chrono::minutes(1), [this] { return !FStalled; });
   return FState;
 }
 
 TServiceChangeResult TStandinServiceControl::Change(TChange AChange) {
   std::lock_guard Guard(FLock);
   ++FChanges[int(AChange)];
-  if (FOutcome != TServiceChangeOutcome::coDone) return {FOutcome, "stand-in refused"};
+  if (FOutcome != TServiceChangeOutcome::coDone) return {FOutcome, FMessage};
   if (FStateAfterChange) FState = *FStateAfterChange;
   return {TServiceChangeOutcome::coDone, {}};
 }

@@ -6,8 +6,9 @@
 #include "platform/service_control.h"
 
 #include <atomic>
-#include <optional>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace korvel::test {
 
@@ -18,10 +19,13 @@ class TStandinServiceControl final : public TServiceControl {
   explicit TStandinServiceControl(TServiceRunState AState = TServiceRunState::rsNotInstalled) : FState(AState) {}
 
   void SetState(TServiceRunState AState) { FState = AState; }
-  // What every later change answers (done unless told otherwise).
-  void SetOutcome(TServiceChangeOutcome AOutcome);
+  // What every later change answers (done unless told otherwise), with AMessage when not done.
+  void SetOutcome(TServiceChangeOutcome AOutcome, std::string AMessage = "stand-in refused");
   // The state a done change leaves behind (unchanged unless told).
   void SetStateAfterChange(TServiceRunState AState);
+  // While set, a query does not answer (as a stalled service manager) until it is cleared, or for
+  // a minute at most. Clear it before the stand-in goes.
+  void SetStalled(bool AStalled);
 
   int Queries() const { return FQueries; }
   int Changes(TChange AChange) const;
@@ -39,8 +43,12 @@ class TStandinServiceControl final : public TServiceControl {
 
   std::atomic<TServiceRunState> FState;
   std::atomic<int> FQueries{0};
+  std::mutex FStallLock;
+  std::condition_variable FStallEnded;
+  bool FStalled = false;
   mutable std::mutex FLock;
   TServiceChangeOutcome FOutcome = TServiceChangeOutcome::coDone;
+  std::string FMessage;
   std::optional<TServiceRunState> FStateAfterChange;
   int FChanges[4] = {};
 };

@@ -5,6 +5,7 @@
 #include "backup/backup_engine.h"
 #include "config/config_manager.h"
 #include "logging/logger.h"
+#include "platform/app_dir.h"  // GetAppDir(): the folder the tests must leave alone
 #include "support/temp_dir.h"
 #include "sync/sync_engine.h"
 
@@ -15,7 +16,7 @@ namespace korvel::test {
 
 class TTestAppFolder {
  public:
-  explicit TTestAppFolder(TConfigVariant AVariant = KProgramConfigVariant)
+  explicit TTestAppFolder(const TConfigVariant& AVariant = KServisVariant)
       : FConfigManager(AVariant, FFolder.Path()), FLogger(FFolder.Path() + "logs/sync.log") {}
   TTestAppFolder(const TTestAppFolder&) = delete;
   TTestAppFolder& operator=(const TTestAppFolder&) = delete;

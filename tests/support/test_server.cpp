@@ -2,6 +2,8 @@
 
 #include "support/free_port.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -73,8 +75,10 @@ TTestServer::TTestServer(TDeferred, std::string AName, std::string APassword, TD
   std::filesystem::create_directory(FFolder.Path() + "tmp");
 }
 
-TTestServer::TTestServer(std::string AName, std::string APassword, TDurability ADurability)
+TTestServer::TTestServer(std::string AName, std::string APassword, TDurability ADurability,
+                         std::chrono::seconds AClockShift)
     : TTestServer(TDeferred{}, std::move(AName), std::move(APassword), ADurability) {
+  FClockShift = AClockShift;
   BeginInstall();
   FinishInstall();
   for (int Attempt = 0;; ++Attempt) {
@@ -177,7 +181,10 @@ void TTestServer::FinishInstall() {
 
 void TTestServer::BeginStart() {
   FPort = FreeClosedPort();
-  std::vector<std::string> Args = {Program("mariadbd")};
+  std::vector<std::string> Args;
+  if (FClockShift.count() != 0)
+    Args = {Program("faketime"), "-f", fmt::format("{:+}s", FClockShift.count())};
+  Args.push_back(Program("mariadbd"));
   for (std::string& Option : CommonOptions()) Args.push_back(std::move(Option));
   const std::string& Dir = FFolder.Path();
   Args.insert(Args.end(), {

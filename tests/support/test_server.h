@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/test_connection.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,7 +34,10 @@ class TTestServer {
 
  public:
   // Starts one server with an empty schema; throws std::runtime_error with the server's log.
-  TTestServer(std::string AName, std::string APassword, TDurability ADurability = TDurability::duRelaxed);
+  // AClockShift moves the server's clock (through libfaketime): a server whose clock runs
+  // behind or ahead of the others.
+  TTestServer(std::string AName, std::string APassword, TDurability ADurability = TDurability::duRelaxed,
+              std::chrono::seconds AClockShift = {});
   // Starts one server per name side by side: faster than one after the other.
   static std::vector<std::unique_ptr<TTestServer>> StartAll(const std::vector<std::string>& ANames,
                                                             const std::string& APassword,
@@ -78,6 +82,7 @@ class TTestServer {
   std::string FPassword;
   int FPort = 0;
   TDurability FDurability;
+  std::chrono::seconds FClockShift{0};
   int FOwnerPid;
   TTempDir FFolder;  // declared first: removed after the server is gone
   std::optional<TChildProcess> FInstall;

@@ -1,10 +1,10 @@
-// The engine's scheduled-backup hook: one cycle at a time, with the real dump tool and the
+// The scheduled-backup hook of the engine's loop: one cycle at a time, with the real dump tool and the
 // process's backup engine, at hours set by a manual clock.
 #include "backup/backup_engine.h"
 #include "platform/atomic_file.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
-#include "sync/engine_access.h"
+#include "sync/backup_hook.h"
 #include "sync/engine_fixture.h"
 
 #include <filesystem>
@@ -58,14 +58,14 @@ const std::string KFailed = "[ERR] Yedekleme başarısız!";
 
 TEST_F(BackupHookTest, SlotsRunOnConsecutiveCyclesOnceADay) {
   SaveConfig(BackupConfig(2, 14));
-  TSyncEngine Engine(Services());
+  TBackupHook Hook(Services().BackupEngine);
   At(15, 0);
-  for (int Cycle = 0; Cycle < 4; ++Cycle) TSyncEngineTestAccess::Cycle(Engine);
+  for (int Cycle = 0; Cycle < 4; ++Cycle) Hook.Run(FConfigManager.Config());
   EXPECT_EQ(NewLogLines(), (std::vector<std::string>{KSlot2, KDone, KSlot14, KDone}));
   EXPECT_TRUE(fs::exists(FFolder.Path() + "yedek/korveldb_2026-03-01_15-00.zip"));
 
   At(15, 0, 2);  // the next day both slots are due again, one per cycle
-  TSyncEngineTestAccess::Cycle(Engine);
+  Hook.Run(FConfigManager.Config());
   EXPECT_EQ(NewLogLines().size(), 6u);
   EXPECT_EQ(NewLogLines()[4], KSlot2);
 }
@@ -75,13 +75,13 @@ TEST_F(BackupHookTest, AFailedSlotIsRetriedAndHoldsBackTheOther) {
   TAppConfig Wrong = Good;
   Wrong.Local.Password = "yanlis";
   SaveConfig(Wrong);
-  TSyncEngine Engine(Services());
+  TBackupHook Hook(Services().BackupEngine);
   At(15, 0);
-  TSyncEngineTestAccess::Cycle(Engine);
-  TSyncEngineTestAccess::Cycle(Engine);
+  Hook.Run(FConfigManager.Config());
+  Hook.Run(FConfigManager.Config());
   SaveConfig(Good);  // the next cycle reads it
-  TSyncEngineTestAccess::Cycle(Engine);
-  TSyncEngineTestAccess::Cycle(Engine);
+  Hook.Run(FConfigManager.Config());
+  Hook.Run(FConfigManager.Config());
   EXPECT_EQ(NewLogLines(),
             (std::vector<std::string>{KSlot2, KFailed, KSlot2, KFailed, KSlot2, KDone, KSlot14, KDone}));
 }
@@ -101,17 +101,17 @@ TEST_F(BackupHookTest, NothingIsDueBeforeTheHourOrWithoutAFolder) {
     if (C.EmptyFolder) Config.Backup.Klasor.clear();
     SaveConfig(Config);
     FBackupEngine.SetSettings(TBackupSettings{});
-    TSyncEngine Engine(Services());
+    TBackupHook Hook(Services().BackupEngine);
     At(C.Hour, C.Minute);
-    TSyncEngineTestAccess::Cycle(Engine);
+    Hook.Run(FConfigManager.Config());
     EXPECT_TRUE(NewLogLines().empty()) << C.Hour << ':' << C.Minute;
     // Without a folder the backup engine is not even configured.
     EXPECT_EQ(FBackupEngine.Settings() == TBackupSettings{}, C.EmptyFolder);
   }
   At(11, 0);
   SaveConfig(BackupConfig(11, 21));
-  TSyncEngine Engine(Services());
-  TSyncEngineTestAccess::Cycle(Engine);
+  TBackupHook Hook(Services().BackupEngine);
+  Hook.Run(FConfigManager.Config());
   EXPECT_EQ(NewLogLines().front(), "[INF] Zamanlanmış yedek başlıyor (Saat 11:00)...");
 }
 

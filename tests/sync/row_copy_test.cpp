@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,18 +229,22 @@ TEST_F(RowCopy, ARowThatCannotFitAStatementAloneFailsNamingTableKeyAndLimit) {
 // A copy with more connections to the target at hand, as the engine runs it.
 class SpreadCopy : public RowCopy {
  protected:
+  // ABeforeLane runs on each extra connection once it is open.
   std::int32_t Copy(const std::string& ATable, const TStopPredicate& AStop,
-                    std::vector<std::string>* AKeys = nullptr) {
+                    std::vector<std::string>* AKeys = nullptr,
+                    std::function<void(TDbConnection&)> ABeforeLane = nullptr) {
     TDbResult Source = FSource.Open("SELECT * FROM " + ATable + " ORDER BY id");
     TRowCopy Copy(FTarget, ATable, Source, AStop);
     Copy.CollectKeys("id");
-    Copy.SpreadOver([] {
+    Copy.SpreadOver([ABeforeLane] {
       auto Connection = std::make_unique<TDbConnection>(MerkezServer().DbConfig());
       Connection->Connect();
+      if (ABeforeLane) ABeforeLane(*Connection);
       return Connection;
     });
     const std::int32_t Written = Copy.Run();
-    if (AKeys) *AKeys = Copy.WrittenKeys();
+    if (AKeys)
+      for (const auto& Row : Copy.WrittenKeys()) AKeys->push_back(Row.Key);
     return Written;
   }
 };
@@ -275,6 +280,34 @@ TEST_F(SpreadCopy, AStopEndsTheCopyOnceTheStatementsInFlightAreDone) {
   EXPECT_EQ(Scalar(FTarget, "SELECT COUNT(*) FROM kopya_sayi"), Written);
   EXPECT_EQ(Scalar(FTarget, "SELECT MAX(id) FROM kopya_sayi"), Written);
   EXPECT_EQ(Keys.size(), std::size_t(Written));
+}
+
+TEST_F(SpreadCopy, AStopWhileMoreConnectionsOpenSendsNothingOnThem) {
+  MakeNumberedRows(5000);
+  std::atomic<bool> Stop{false};
+  const std::int64_t Statements = MerkezServer().StatusCounter("Com_replace");
+  // The stop arrives while the copy connects: the statement in flight is the last.
+  const std::int32_t Written =
+      Copy("kopya_sayi", [&] { return Stop.load(); }, nullptr, [&](TDbConnection&) { Stop = true; });
+  EXPECT_EQ(Written, (KCopySoloStatements + 1) * KCopyBatchSize);
+  EXPECT_EQ(MerkezServer().StatusCounter("Com_replace") - Statements, KCopySoloStatements + 1);
+  EXPECT_EQ(Scalar(FTarget, "SELECT COUNT(*) FROM kopya_sayi"), Written);
+}
+
+TEST_F(SpreadCopy, AConnectionThatReadsQuotesOtherwiseCarriesNoStatement) {
+  // The statements escape quotes with backslashes, as the target reads them; on a connection
+  // where a backslash is an ordinary character the quote after it would end the literal.
+  for (TDbConnection* Db : {&FSource, &FTarget})
+    Db->Execute("CREATE OR REPLACE TABLE kopya_sayi (id INT PRIMARY KEY, ad VARCHAR(40)) CHARSET=utf8mb4");
+  FSource.Execute(R"(INSERT INTO kopya_sayi SELECT seq, CONCAT('a\\', seq, '''), (b') FROM seq_1_to_3000)");
+  const std::int64_t Connections = MerkezServer().StatusCounter("Connections");
+  const auto OtherMode = [](TDbConnection& ALane) {
+    ALane.Execute("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+  };
+  EXPECT_EQ(Copy("kopya_sayi", [] { return false; }, nullptr, OtherMode), 3000);
+  // One more connection was tried, found to read otherwise, and the copy kept to its own.
+  EXPECT_EQ(MerkezServer().StatusCounter("Connections") - Connections, 1);
+  EXPECT_EQ(Checksum(FTarget, "kopya_sayi"), Checksum(FSource, "kopya_sayi"));
 }
 
 TEST_F(SpreadCopy, ATableWithAnotherUniqueKeyArrivesWholeWhateverOrderItsStatementsRunIn) {

@@ -178,6 +178,25 @@ TEST_F(EngineTest, AWrongMerkezPasswordKeepsLocalOpenAndOnlyMerkezIsRetried) {
   EXPECT_FALSE(FLog.Has("Merkez DB bağlantısı açılıyor: "));
 }
 
+TEST_F(EngineTest, ChangedDatabaseSettingsInTheFileReachTheKeptConnectionsAtTheNextPass) {
+  TAppConfig Config = FConfigManager.Config();
+  Config.Sync.Aktif = true;
+  SaveConfig(Config);
+  TSyncEngine Engine(Services());
+  Engine.RunPass();
+  ASSERT_TRUE(FLog.Has("--- Sync tamamlandı ---"));
+
+  // Someone saves other Merkez settings while the service runs: the pass after takes them.
+  Config.Merkez.Password = "Yanlis-Parola-42";
+  SaveConfig(Config);
+  FLog.Clear();
+  Engine.RunPass();
+  EXPECT_FALSE(FLog.Has("Local DB bağlantısı açılıyor: "));
+  EXPECT_TRUE(FLog.Has("Merkez DB bağlantısı açılıyor: " + DbConfigToText(Config.Merkez)));
+  EXPECT_TRUE(FLog.Has("Bağlantı hatası: "));
+  EXPECT_FALSE(FLog.Has("--- Sync tamamlandı ---"));
+}
+
 TEST_F(EngineTest, TestConnectionReadsTheVersionAndTouchesNoEngineState) {
   TSyncEngine Engine(Services());
   TDbConnection Db(LocalServer().DbConfig());

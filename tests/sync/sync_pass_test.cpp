@@ -1,6 +1,5 @@
 #include "platform/clock.h"
 #include "support/sample_data.h"
-#include "sync/engine_access.h"
 #include "sync/engine_fixture.h"
 #include "sync/table_rows.h"
 
@@ -193,6 +192,60 @@ TEST_F(SyncPass, UnsentSalesAreSentAndMarkedByOneStatement) {
   EXPECT_TRUE(FLog.Has("--- Sync tamamlandı ---"));
 }
 
+TEST_F(SyncPass, ASaleCorrectedAfterItWasReadForAPushStaysUnsentAndTravelsAgain) {
+  test::AddSatislar(FLocal, 1, 300, "2024-03-01 12:00:00", "NULL");
+  TSyncEngine Engine(Services());
+  // The till holds sale 150 while the push reads and sends it; the marking statement then waits
+  // for it, and meanwhile the till corrects the amount and marks the sale unsent again.
+  TDbConnection Till(LocalServer().DbConfig());
+  Till.Connect();
+  Till.Execute("START TRANSACTION");
+  Till.Open("SELECT * FROM satislar WHERE id = 150 FOR UPDATE", TResultMode::rmBuffered);
+  bool Pushed = false;
+  std::thread Push([&] { Pushed = Engine.ManualSyncSatislarToMerkez(); });
+  bool Waiting = false;
+  for (const auto Deadline = std::chrono::steady_clock::now() + 20s;
+       !Waiting && std::chrono::steady_clock::now() < Deadline; std::this_thread::sleep_for(5ms))
+    Waiting = test::Count(Till, "information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE satislar SET sync_durumu%'") > 0;
+  Till.Execute("UPDATE satislar SET toplam_tutar = 99.90, sync_durumu = 0 WHERE id = 150");
+  Till.Execute("COMMIT");
+  Push.join();
+  ASSERT_TRUE(Waiting) << "the marking statement never waited";
+  EXPECT_TRUE(Pushed);
+  EXPECT_TRUE(FLog.Has("Manuel sync: 300 satış merkeze gönderildi"));
+  EXPECT_EQ(test::Count(FLocal, "satislar WHERE sync_durumu = 1"), 299);
+  EXPECT_EQ(test::Ids(FLocal, "satislar WHERE sync_durumu = 0"), "150");
+
+  FLog.Clear();
+  EXPECT_TRUE(Engine.ManualSyncSatislarToMerkez());
+  EXPECT_TRUE(FLog.Has("Manuel sync: 1 satış merkeze gönderildi"));
+  EXPECT_EQ(test::Count(FMerkez, "satislar WHERE id = 150 AND toplam_tutar = 99.90"), 1);
+  EXPECT_EQ(test::Count(FLocal, "satislar WHERE sync_durumu = 1"), 300);
+}
+
+TEST_F(SyncPass, AChangeOfTheServersSqlModeBetweenTwoLongCopiesNeverEndsALiteralEarly) {
+  // Long copies of text full of quotes and backslashes; between them the branch server is set to
+  // read backslashes as ordinary characters, which connections opened from then on take over.
+  FMerkez.Execute(R"(INSERT INTO urunler (id, barkod, urun_adi, fiyat) SELECT seq, seq,
+                     CONCAT('it\'s \\', seq, '\\'), 1 FROM seq_1_to_3000)");
+  struct TModeRestore {
+    std::string Mode = LocalServer().Scalar("SELECT @@GLOBAL.sql_mode");
+    ~TModeRestore() { LocalServer().Exec("SET GLOBAL sql_mode = '" + Mode + "'"); }
+  } Restore;
+  TSyncEngine Engine(Services());
+  ASSERT_TRUE(Engine.ManualSyncUrunlerFromMerkez());
+  for (const char* Change : {"SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')",
+                             "SET GLOBAL sql_mode = REPLACE(@@GLOBAL.sql_mode, 'NO_BACKSLASH_ESCAPES', '')"}) {
+    SCOPED_TRACE(Change);
+    LocalServer().Exec(Change);
+    FMerkez.Execute(R"(UPDATE urunler SET urun_adi = CONCAT(urun_adi, '\'\\x'), fiyat = fiyat + 1)");
+    FLog.Clear();
+    EXPECT_TRUE(Engine.ManualSyncUrunlerFromMerkez());
+    EXPECT_TRUE(FLog.Has("Manuel sync: 3000 ürün merkezden alındı"));
+    EXPECT_EQ(test::Checksum(FLocal, "urunler"), test::Checksum(FMerkez, "urunler"));
+  }
+}
+
 TEST_F(SyncPass, AStopDuringACopyEndsThePassWithoutTouchingTheState) {
   test::AddUrunler(FMerkez, 1, 1000, "2024-01-01 10:00:00");
   SetModes(TSyncMode::smFromMerkez, TSyncMode::smToMerkez);
@@ -372,11 +425,11 @@ TEST_F(SyncPass, AnIncrementalSelectionWithoutAnIndexIsPointedOutOncePerConnecti
     FLog.Clear();
     {
       TSyncEngine Engine(Services());
-      TSyncEngineTestAccess::Pass(Engine);
-      TSyncEngineTestAccess::Pass(Engine);
+      Engine.RunPass();
+      Engine.RunPass();
     }
     TSyncEngine Fresh(Services());
-    TSyncEngineTestAccess::Pass(Fresh);
+    Fresh.RunPass();
 
     int Warnings = 0;
     for (const auto& Line : FLog.Lines()) {

@@ -76,7 +76,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (Mode == "exedir") {
-    Print(korvel::ExecutableDir() + "\n");
+    Print(korvel::GetAppDir() + "\n");
     return 0;
   }
   if (Mode == "lock" && Args.size() == 3) {

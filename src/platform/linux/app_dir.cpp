@@ -15,7 +15,7 @@ std::string ExecutablePath() {
   return Ec ? std::string() : Path.string();
 }
 
-std::string ExecutableDir() {
+std::string GetAppDir() {
   std::string Dir = fs::path(ExecutablePath()).parent_path().string();
   if (Dir.empty() || Dir.back() != '/') Dir += '/';
   return Dir;

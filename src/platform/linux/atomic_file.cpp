@@ -52,14 +52,13 @@ std::string FolderOf(const std::string& APath) {
   return Slash == 0 ? "/" : APath.substr(0, Slash);
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode) {
+// The file gets AMode, or, with AKeepOldMode, an existing file keeps its own.
+void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t AMode, bool AKeepOldMode) {
   struct stat Old {};
   const bool Exists = stat(APath.c_str(), &Old) == 0;
 
   TTempFile Temp(APath + ".XXXXXX");
-  if (fchmod(Temp.Fd(), Exists ? (Old.st_mode & 07777) : ANewFileMode) != 0)
+  if (fchmod(Temp.Fd(), Exists && AKeepOldMode ? (Old.st_mode & 07777) : AMode) != 0)
     ThrowErrno("cannot set the mode of " + Temp.Path());
   if (Exists && geteuid() == 0)
     (void)fchown(Temp.Fd(), Old.st_uid, Old.st_gid);
@@ -81,6 +80,16 @@ void WriteFileAtomically(const std::string& APath, std::string_view AContent, mo
   Temp.CloseChecked();
   if (rename(Temp.Path().c_str(), APath.c_str()) != 0) ThrowErrno("cannot replace " + APath);
   Temp.Committed();
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode) {
+  WriteAtomically(APath, AContent, ANewFileMode, true);
+}
+
+void WritePrivateFileAtomically(const std::string& APath, std::string_view AContent) {
+  WriteAtomically(APath, AContent, S_IRUSR | S_IWUSR, false);
 }
 
 std::string ReadWholeFile(const std::string& APath) {

@@ -24,10 +24,20 @@ constexpr mode_t KLockFileMode = 0644;
 
 TFileLock::TFileLock(const std::string& APath) {
   // Opened for reading only: flock needs no write access, so a lock file of another user serves too.
-  FHandle = ::open(APath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, KLockFileMode);
+  // A link at the name is not followed (ELOOP); a pipe opens without waiting and is turned away.
+  FHandle = ::open(APath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, KLockFileMode);
   if (FHandle < 0) ThrowErrno(APath);
   struct stat Info {};
-  if (::fstat(int(FHandle), &Info) == 0 && Info.st_uid == ::geteuid() && (Info.st_mode & 07777) != KLockFileMode)
+  if (::fstat(int(FHandle), &Info) != 0) {
+    const int Error = errno;
+    ::close(int(FHandle));
+    throw std::system_error(Error, std::system_category(), APath);
+  }
+  if (!S_ISREG(Info.st_mode)) {
+    ::close(int(FHandle));
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument), APath + " is not a regular file");
+  }
+  if (Info.st_uid == ::geteuid() && (Info.st_mode & 07777) != KLockFileMode)
     (void)::fchmod(int(FHandle), KLockFileMode);  // ours: mend what the umask or an older version left
 }
 

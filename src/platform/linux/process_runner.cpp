@@ -1,6 +1,7 @@
 #include "platform/process_runner.h"
 
 #include "platform/linux/unique_fd.h"
+#include "platform/private_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -141,12 +142,6 @@ class TChildWaiter {
     }
   }
 
-  // Blocks until the child is gone; after a kill this cannot take long.
-  void WaitForever() {
-    while (!Reap(0)) {
-    }
-  }
-
   void DrainAll() {
     DrainPipe(FErr, FResult.StdErr, FLimit);
     DrainPipe(FOut, FResult.StdOut, FLimit);
@@ -171,6 +166,37 @@ class TChildWaiter {
   int FStatus = 0;
 };
 
+// How often the name of a child that shows a rights prompt is looked at.
+constexpr std::chrono::milliseconds KPromptLook{50};
+// How long a killed child may take to go before it counts as one that cannot be ended.
+constexpr std::chrono::milliseconds KKillWait{2000};
+
+// The name the kernel keeps for a process image: the file name, at most 15 characters.
+std::string ImageName(const std::string& APath) {
+  const auto Slash = APath.rfind('/');
+  return APath.substr(Slash == std::string::npos ? 0 : Slash + 1, 15);
+}
+
+// The name of APid's current image; empty when it cannot be read.
+std::string CurrentImageName(pid_t APid) {
+  char Name[32] = {};
+  const TUniqueFd File(::open(("/proc/" + std::to_string(APid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!File) return {};
+  const ssize_t Read = ::read(File.Get(), Name, sizeof Name - 1);
+  if (Read <= 0) return {};
+  std::string Text(Name, std::size_t(Read));
+  if (!Text.empty() && Text.back() == '\n') Text.pop_back();
+  return Text;
+}
+
+// Sends ASignal to the child's group and to the child (which may have left the group); false when
+// neither could be signalled, as a child that runs with rights this process has not.
+bool SignalChild(pid_t APid, int ASignal) {
+  const bool Group = ::kill(-APid, ASignal) == 0;
+  const bool Child = ::kill(APid, ASignal) == 0;
+  return Group || Child;
+}
+
 }  // namespace
 
 TProcessResult RunProcess(const TProcessOptions& AOptions) {
@@ -183,16 +209,20 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
   Argv.push_back(nullptr);
 
   const bool CaptureErr = AOptions.CaptureStdErr && !AOptions.Detach;
-  const bool CaptureOut = AOptions.CaptureStdOut && !AOptions.Detach;
+  const bool CaptureOut = AOptions.CaptureStdOut && !AOptions.Detach && !AOptions.StdOutFile;
   TPipe ErrPipe, OutPipe;
   if (CaptureErr) ErrPipe = MakePipe();
   if (CaptureOut) OutPipe = MakePipe();
 
   TSpawnFileActions Actions;
   Actions.Check(::posix_spawn_file_actions_addopen(Actions.Get(), 0, "/dev/null", O_RDONLY, 0), "stdin");
-  Actions.Check(CaptureOut ? ::posix_spawn_file_actions_adddup2(Actions.Get(), OutPipe.Write.Get(), 1)
-                           : ::posix_spawn_file_actions_addopen(Actions.Get(), 1, "/dev/null", O_WRONLY, 0),
-                "stdout");
+  if (AOptions.StdOutFile)
+    Actions.Check(::posix_spawn_file_actions_adddup2(Actions.Get(), int(AOptions.StdOutFile->NativeHandle()), 1),
+                  "stdout");
+  else
+    Actions.Check(CaptureOut ? ::posix_spawn_file_actions_adddup2(Actions.Get(), OutPipe.Write.Get(), 1)
+                             : ::posix_spawn_file_actions_addopen(Actions.Get(), 1, "/dev/null", O_WRONLY, 0),
+                  "stdout");
   Actions.Check(CaptureErr ? ::posix_spawn_file_actions_adddup2(Actions.Get(), ErrPipe.Write.Get(), 2)
                            : ::posix_spawn_file_actions_addopen(Actions.Get(), 2, "/dev/null", O_WRONLY, 0),
                 "stderr");
@@ -234,20 +264,47 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
   }
 
   TChildWaiter Waiter(Pid, std::move(ErrPipe.Read), std::move(OutPipe.Read), AOptions.MaxCaptureBytes, Result);
+  bool Ended = false;
   bool TimedOut = false;
   if (AOptions.TimeLimitMs < 0) {
-    Waiter.WaitUntil(nullptr);
+    Ended = Waiter.WaitUntil(nullptr);
   } else {
-    const auto Deadline = TSteadyClock::now() + std::chrono::milliseconds(AOptions.TimeLimitMs);
-    if (!Waiter.WaitUntil(&Deadline)) {
-      TimedOut = true;
-      ::kill(-Pid, SIGTERM);
-      const auto GraceEnd = TSteadyClock::now() + std::chrono::milliseconds(std::max<std::int64_t>(AOptions.GraceMs, 0));
-      if (!Waiter.WaitUntil(&GraceEnd)) {
-        ::kill(-Pid, SIGKILL);
-        Waiter.WaitForever();
+    if (AOptions.LimitAfterRightsPrompt) {
+      // The prompt takes as long as the person needs: until the child has replaced itself with
+      // the program, or ended (refused).
+      const std::string Broker = ImageName(Argv[0]);
+      while (!Ended) {
+        const auto Look = TSteadyClock::now() + KPromptLook;
+        Ended = Waiter.WaitUntil(&Look);
+        if (!Ended && CurrentImageName(Pid) != Broker) break;
       }
     }
+    if (!Ended) {
+      const auto Deadline = TSteadyClock::now() + std::chrono::milliseconds(AOptions.TimeLimitMs);
+      Ended = Waiter.WaitUntil(&Deadline);
+    }
+    if (!Ended) {
+      TimedOut = true;
+      // A child that cannot be signalled is not waited for: the caller gets control back.
+      if (SignalChild(Pid, SIGTERM)) {
+        const auto GraceEnd =
+            TSteadyClock::now() + std::chrono::milliseconds(std::max<std::int64_t>(AOptions.GraceMs, 0));
+        Ended = Waiter.WaitUntil(&GraceEnd);
+        if (!Ended && SignalChild(Pid, SIGKILL)) {
+          const auto KillEnd = TSteadyClock::now() + KKillWait;
+          Ended = Waiter.WaitUntil(&KillEnd);
+        }
+      }
+    }
+  }
+  if (!Ended) {
+    // Left running: reaped in the background whenever it ends.
+    Result.StillRunning = true;
+    std::thread([Pid] {
+      int Status = 0;
+      while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
   }
   Guard.Dismiss();
   // Whatever it started may still hold the pipes open: take what is there, do not wait for more.

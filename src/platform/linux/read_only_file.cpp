@@ -18,7 +18,9 @@ namespace {
 }  // namespace
 
 TReadOnlyFile::TReadOnlyFile(const std::string& APath) {
-  const int Fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits in the opening: a pipe at the path (with no writer) would hold it for good. What
+  // is not a regular file is refused right after.
+  const int Fd = ::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (Fd < 0) ThrowErrno(APath);
   struct stat Info {};
   const int Error = ::fstat(Fd, &Info) != 0 ? errno : S_ISREG(Info.st_mode) ? 0 : EISDIR;

@@ -54,8 +54,10 @@ bool CreateSharedFolders(const std::string& AFolder) noexcept {
   }
 }
 
-TFileHandle OpenSharedFileForAppend(const std::string& APath) noexcept {
-  constexpr int KAppend = O_WRONLY | O_APPEND | O_CLOEXEC;
+TFileHandle OpenSharedFileForAppend(const std::string& APath, bool* ANotAFile) noexcept {
+  if (ANotAFile) *ANotAFile = false;
+  // No link followed; a pipe opens without waiting for a reader and is then turned away below.
+  constexpr int KAppend = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   TUniqueFd Fd(::open(APath.c_str(), KAppend));
   if (!Fd && errno == ENOENT) {
     // Made here: only then is it ours to hand over.
@@ -65,7 +67,17 @@ TFileHandle OpenSharedFileForAppend(const std::string& APath) noexcept {
     else if (errno == EEXIST)
       Fd.Reset(::open(APath.c_str(), KAppend));  // another writer made it just now
   }
-  if (!Fd) return nullptr;
+  if (!Fd) {
+    // A link (ELOOP), a folder (EISDIR), a pipe nobody reads (ENXIO).
+    if (ANotAFile) *ANotAFile = errno == ELOOP || errno == EISDIR || errno == ENXIO;
+    return nullptr;
+  }
+  struct stat Info {};
+  if (::fstat(Fd.Get(), &Info) != 0) return nullptr;
+  if (!S_ISREG(Info.st_mode)) {
+    if (ANotAFile) *ANotAFile = true;
+    return nullptr;
+  }
   std::FILE* File = ::fdopen(Fd.Get(), "ab");
   if (File == nullptr) return nullptr;
   Fd.Release();

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/tool_message.h"
 
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -57,13 +58,18 @@ TServiceChangeResult TSystemdServiceControl::RunChange(std::vector<std::string> 
   if (ViaPkexec) AArgs.insert(AArgs.begin(), "pkexec");
   if (AArgs.size() < (ViaPkexec ? 2u : 1u) || AArgs.back().empty())
     return {TServiceChangeOutcome::coNotLaunched, "komut yok"};
-  const TCommandResult Result = FRunner->Run(AArgs, ATimeLimit);
+  // The rights prompt takes as long as the person needs; the limit is the command's own.
+  const TCommandResult Result =
+      FRunner->Run(AArgs, ATimeLimit, ViaPkexec ? TLimitStart::lsAfterRightsPrompt : TLimitStart::lsAtStart);
   if (!Result.Started)
     return {TServiceChangeOutcome::coNotLaunched,
             AArgs.front() + " çalıştırılamadı" + (Result.StartError.empty() ? "" : ": " + Result.StartError)};
   if (ViaPkexec && (Result.ExitCode == KPkexecDismissed || Result.ExitCode == KPkexecNotAuthorised))
     return {TServiceChangeOutcome::coElevationRefused, "yönetici izni verilmedi"};
-  if (Result.TimedOut) return {TServiceChangeOutcome::coFailed, AArgs[ViaPkexec ? 1 : 0] + " zaman aşımına uğradı"};
+  if (Result.TimedOut)
+    return {TServiceChangeOutcome::coFailed,
+            AArgs[ViaPkexec ? 1 : 0] + " zaman aşımına uğradı" +
+                (Result.StillRunning ? "; sonlandırılamadı, hâlâ çalışıyor" : "")};
   if (Result.ExitCode != 0) {
     std::string Message = ToolMessage(Result);
     if (Message.empty()) Message = AArgs[ViaPkexec ? 1 : 0] + " çıkış kodu " + std::to_string(Result.ExitCode);
@@ -76,6 +82,8 @@ TServiceRunState TSystemdServiceControl::QueryState() {
   const TCommandResult Result = FRunner->Run(
       {"systemctl", "show", "--property=LoadState", "--property=ActiveState", FOptions.Identity.Name},
       KQueryTimeLimit);
+  // A service manager that stalls past the limit has a service whose state is not known.
+  if (Result.TimedOut) return TServiceRunState::rsOther;
   // No systemctl, no running service manager, no access: nothing can be known of the service.
   if (!Result.Started || Result.ExitCode != 0) return TServiceRunState::rsNotInstalled;
   const auto Properties = ShowProperties(Result.Output);
@@ -98,12 +106,14 @@ TServiceChangeResult TSystemdServiceControl::Uninstall() {
   return RunChange(FOptions.Identity.UninstallCommand, FOptions.Identity.CommandTimeLimit);
 }
 
+// Start and stop return once systemd has taken the job: the unit's own start and stop (minutes,
+// while a dump is written) are not waited for; the state shows how far they are.
 TServiceChangeResult TSystemdServiceControl::Start() {
-  return RunChange({"systemctl", "start", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
+  return RunChange({"systemctl", "start", "--no-block", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
 }
 
 TServiceChangeResult TSystemdServiceControl::Stop() {
-  return RunChange({"systemctl", "stop", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
+  return RunChange({"systemctl", "stop", "--no-block", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
 }
 
 TServiceChangeResult TSystemdServiceControl::Register(const std::string& AExecutablePath) {
@@ -114,21 +124,26 @@ TServiceChangeResult TSystemdServiceControl::Register(const std::string& AExecut
   } catch (const std::exception& E) {
     return {TServiceChangeOutcome::coFailed, E.what()};
   }
-  if (TServiceChangeResult Result = RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
-      !Result.Done())
-    return Result;
+  // Without a running systemd there is nothing to reload; enabling works on the unit files alone.
+  if (FOptions.ManagerRunning)
+    if (TServiceChangeResult Result = RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
+        !Result.Done())
+      return Result;
   return RunChange({"systemctl", "enable", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
 }
 
 TServiceChangeResult TSystemdServiceControl::Unregister() {
   // The stop is asked first and the removal follows a moment later, whether it has stopped or not.
-  RunChange({"systemctl", "stop", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
-  std::this_thread::sleep_for(FOptions.UninstallPause);
+  // Without a running systemd nothing runs that could be stopped.
+  if (FOptions.ManagerRunning) {
+    RunChange({"systemctl", "stop", "--no-block", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
+    std::this_thread::sleep_for(FOptions.UninstallPause);
+  }
   TServiceChangeResult Result = RunChange({"systemctl", "disable", FOptions.Identity.Name}, FOptions.CommandTimeLimit);
   std::error_code Ec;
   fs::remove(UnitPath(), Ec);
   if (Ec && Result.Done()) Result = {TServiceChangeOutcome::coFailed, UnitPath() + ": " + Ec.message()};
-  RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
+  if (FOptions.ManagerRunning) RunChange({"systemctl", "daemon-reload"}, FOptions.CommandTimeLimit);
   return Result;
 }
 
@@ -138,6 +153,7 @@ std::unique_ptr<TServiceControl> CreateSystemServiceControl(TServiceIdentity AId
   TServiceControlOptions Options;
   Options.Identity = std::move(AIdentity);
   Options.Elevated = RunningElevated();
+  Options.ManagerRunning = sd_booted() > 0;
   return std::make_unique<TSystemdServiceControl>(std::move(Options), CreateSystemCommandRunner());
 }
 

@@ -15,6 +15,10 @@ struct TServiceControlOptions {
   TServiceIdentity Identity;
   std::string UnitFolder = "/etc/systemd/system/";  // ends with '/'
   bool Elevated = true;
+  // False where systemd is installed but not running (a container, a chroot, a package being
+  // installed into an image): units are then only written and enabled, and systemd reads them
+  // when it starts.
+  bool ManagerRunning = true;
   std::chrono::milliseconds UninstallPause{1000};
   std::chrono::milliseconds CommandTimeLimit{std::chrono::minutes(5)};  // systemctl changes
 };

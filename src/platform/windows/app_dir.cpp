@@ -29,7 +29,7 @@ std::string ExecutablePath() {
   }
 }
 
-std::string ExecutableDir() {
+std::string GetAppDir() {
   std::string Path = ExecutablePath();
   const std::size_t Separator = Path.find_last_of("\\/");
   return Separator == std::string::npos ? std::string(".\\") : Path.substr(0, Separator + 1);

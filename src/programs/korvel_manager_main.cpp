@@ -2,12 +2,12 @@
 #include "config/config_manager.h"
 #include "manager/main_form.h"
 #include "manager/server_contract.h"
+#include "platform/app_dir.h"
 
 #include <QApplication>
 
-const korvel::TConfigVariant korvel::KProgramConfigVariant = korvel::TConfigVariant::cvManager;
-
 int main(int argc, char** argv) {
+  korvel::UseConfigVariant(korvel::KManagerVariant);
   QApplication Application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("KorvelServer Manager"));
   const std::string Folder = korvel::GetAppDir();

@@ -1,0 +1,12 @@
+#include "db/server_probe.h"
+
+namespace korvel {
+
+std::string ProbeServerVersion(const TDbConfig& AConfig, TDbConnectOptions AOptions) {
+  TDbConnection Connection(AConfig, std::move(AOptions));
+  Connection.Connect();
+  TDbResult Result = Connection.Open("SELECT VERSION() as ver", TResultMode::rmBuffered);
+  return Result.Eof() ? std::string() : Result.AsString(Result.FieldIndex("ver"));
+}
+
+}  // namespace korvel

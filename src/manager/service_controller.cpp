@@ -1,0 +1,84 @@
+#include "manager/service_controller.h"
+
+#include "gui/painting_wait.h"
+#include "manager/server_contract.h"
+#include "platform/utf8_path.h"
+
+#include <QScopedValueRollback>
+
+#include <filesystem>
+
+namespace korvel::manager {
+
+namespace {
+
+constexpr std::chrono::milliseconds KAfterServerExePause{500};
+constexpr std::chrono::milliseconds KAfterStartStopPause{1000};
+
+}  // namespace
+
+TServiceController::TServiceController(TServiceControl& AControl, std::string AServerFolder, TMainView& AView)
+    : FControl(AControl), FServerFolder(std::move(AServerFolder)), FView(AView) {}
+
+void TServiceController::RunServerExe(const char* ASwitch) {
+  const std::string Path = ServerExecutablePath(FServerFolder);
+  std::error_code Error;
+  if (!std::filesystem::is_regular_file(PathFromUtf8(Path), Error)) {
+    FView.ShowError(
+        QStringLiteral("%1 bulunamadi!\n%2").arg(QLatin1String(KServerExecutableName), QString::fromStdString(Path)));
+    return;
+  }
+  const QScopedValueRollback Busy(FBusy, true);
+  // Runs elevated and waits at most the contract's time limit; the window keeps painting.
+  const bool Uninstall = std::string_view(ASwitch) == KUninstallSwitch;
+  const TServiceChangeResult Result =
+      RunWhilePainting([this, Uninstall] { return Uninstall ? FControl.Uninstall() : FControl.Install(); });
+  switch (Result.Outcome) {
+    case TServiceChangeOutcome::coElevationRefused:
+    case TServiceChangeOutcome::coNotLaunched:
+      FView.ShowError(QStringLiteral("Islem basarisiz! Yonetici olarak calistirmayi deneyin."));
+      return;
+    case TServiceChangeOutcome::coFailed:
+      // The executable ran but failed or outlived the limit: the flow goes on (the state shows
+      // what it did), and the log says what it reported.
+      FView.AddLog(QStringLiteral("%1 %2 hatasi: %3")
+                       .arg(QLatin1String(KServerExecutableName), QLatin1String(ASwitch),
+                            QString::fromStdString(Result.Message)));
+      break;
+    case TServiceChangeOutcome::coDone: break;
+  }
+  PaintingPause(KAfterServerExePause);
+  FView.UpdateServiceStatus();
+}
+
+void TServiceController::Install() {
+  RunServerExe(KInstallSwitch);
+  FView.AddLog(QStringLiteral("Servis kurulumu baslatildi"));
+}
+
+void TServiceController::Uninstall() {
+  if (!FView.Confirm(QStringLiteral("Servisi kaldirmak istediginizden emin misiniz?"))) return;
+  RunServerExe(KUninstallSwitch);
+  FView.AddLog(QStringLiteral("Servis kaldirildi"));
+}
+
+void TServiceController::ChangeState(bool AStart) {
+  {
+    const QScopedValueRollback Busy(FBusy, true);
+    const TServiceChangeResult Result =
+        RunWhilePainting([this, AStart] { return AStart ? FControl.Start() : FControl.Stop(); });
+    // Neither systemctl nor the rights prompt could be started: the service manager is out of
+    // reach, and nothing more happens.
+    if (Result.Outcome == TServiceChangeOutcome::coNotLaunched) return;
+    // The request was made; its outcome is not looked at here, the state display shows it.
+    if (Result.Done()) FView.AddLog(AStart ? QStringLiteral("Servis baslatildi") : QStringLiteral("Servis durduruldu"));
+    PaintingPause(KAfterStartStopPause);
+  }
+  FView.UpdateServiceStatus();
+}
+
+void TServiceController::Start() { ChangeState(true); }
+
+void TServiceController::Stop() { ChangeState(false); }
+
+}  // namespace korvel::manager
