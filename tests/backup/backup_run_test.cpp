@@ -4,8 +4,8 @@
 
 #include "support/file_size_limit.h"
 #include "support/finishes_within.h"
+#include "support/planted_pipe.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <chrono>
@@ -175,7 +175,7 @@ TEST_F(BackupRun, RetentionDeletesOnlyOwnArchivesByCreationDay) {
       "aile-fotograflari.zip", "muhasebe 2025.zip", "YABANCI.ZIP", "notlar.Zip",
       "digerdb_2020-01-01_00-00.zip",        // another database's
       "xkorveldb_2020-01-01_00-00.zip",      // names that almost match
-      "korveldb_2020-01-01_00-00.ZIP",       //
+      "korveldb_2020-01-03_00-00.ZIP",       //
       "korveldb_2020-01-01_00-00 (1).zip",   //
       "korveldb_2020-01-01_00-00.zip.zip",   //
       "korveldb-2020-01-01_00-00.zip",       //
@@ -242,7 +242,7 @@ TEST_F(BackupRun, ALinkOrAPipeAtTheLogsNameIsRefusedAndTheBackupGoesOn) {
   };
   const TCase Cases[] = {
       {"a link to a file", [&] { fs::create_symlink(Target, LogPath()); }},
-      {"a pipe", [&] { ASSERT_EQ(::mkfifo(LogPath().c_str(), 0666), 0); }},
+      {"a pipe", [&] { ASSERT_TRUE(PlantPipe(LogPath().string())); }},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);

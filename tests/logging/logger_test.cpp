@@ -2,12 +2,12 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "support/finishes_within.h"
+#include "support/planted_pipe.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -153,7 +153,7 @@ TEST_F(LoggerTest, ALinkOrAPipeAtTheNameIsRefusedWithALineOnStandardError) {
   const TCase Cases[] = {
       {"a link to a file", [&] { fs::create_symlink(Target, FPath); }},
       {"a link to nothing yet", [&] { fs::create_symlink(Elsewhere.Path() + "new", FPath); }},
-      {"a pipe", [&] { ASSERT_EQ(::mkfifo(FPath.c_str(), 0666), 0); }},
+      {"a pipe", [&] { ASSERT_TRUE(test::PlantPipe(FPath)); }},
       {"a folder", [&] { fs::create_directory(FPath); }},
   };
   for (const TCase& Case : Cases) {

@@ -86,7 +86,7 @@ TEST_F(WindowsDumpRun, ArgumentsArriveQuotedAndThePasswordOnlyInAPrivateOptionFi
     Args.erase(Args.begin());
     std::vector<std::string> Expected = {"--host=127.0.0.1", "--port=3307", "--user=korvel kullanıcı",
                                          "--single-transaction", "--quick", "--lock-tables=false",
-                                         "--result-file=" + SqlFile, "--", "korveldb"};
+                                         "--", "korveldb"};
     if (!Password.empty()) {
       const std::string OptionPath = Lines(StandInRecord("option-file-path.txt")).at(0);
       Expected.insert(Expected.begin(), "--defaults-extra-file=" + OptionPath);

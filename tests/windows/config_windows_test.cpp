@@ -1,6 +1,7 @@
 // The settings files and program folders as Windows has them.
 
 #include "config/config_manager.h"
+#include "platform/app_dir.h"
 #include "platform/utf8_path.h"
 #include "support/temp_dir.h"
 #include "windows/private_access.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace korvel {
 namespace {
@@ -17,12 +19,23 @@ namespace fs = std::filesystem;
 // The settings hold passwords: a settings file made afresh lets only its user, the system account
 // (the service) and the administrators in.
 TEST(WindowsConfigFile, MissingFileIsCreatedWithDefaultsPrivate) {
-  for (const auto Variant : {TConfigVariant::cvServis, TConfigVariant::cvManager}) {
+  for (const auto& Variant : {KServisVariant, KManagerVariant}) {
     test::TTempDir Dir;
     TConfigManager Manager(Variant, Dir.Path());
     ASSERT_TRUE(Manager.LoadConfig());
     test::ExpectPrivate(Manager.ConfigPath());
     EXPECT_EQ(Manager.Config(), Manager.GetDefaultConfig());
+  }
+}
+
+// A file made by hand takes the folder's access list; the first save makes it private all the same.
+TEST(WindowsConfigFile, EverySaveLeavesTheFilePrivate) {
+  for (const auto& Variant : {KServisVariant, KManagerVariant}) {
+    test::TTempDir Dir;
+    TConfigManager Manager(Variant, Dir.Path());
+    std::ofstream(PathFromUtf8(Manager.ConfigPath())) << "{}";
+    ASSERT_TRUE(Manager.SaveConfig());
+    test::ExpectPrivate(Manager.ConfigPath());
   }
 }
 

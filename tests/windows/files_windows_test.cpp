@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_times.h"
+#include "platform/private_file.h"
 #include "platform/private_temp_file.h"
 #include "platform/read_only_file.h"
 #include "platform/shared_files.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -71,6 +73,48 @@ TEST(WindowsFiles, PrivateTempFileIsOwnerOnlyAndGoesAway) {
     EXPECT_NE(Utf8FromPath(PathFromUtf8(Path).filename()).rfind("korvel-dump-", 0), std::string::npos);
   }
   EXPECT_FALSE(fs::exists(PathFromUtf8(Path)));
+}
+
+// A dump file in a shared backup folder: made new and private whatever stood at its name (a file
+// that others could read is replaced, not written through), read and written through its handle,
+// and its name can go while it is open. A folder at the name is refused.
+TEST(WindowsFiles, PrivateFileReplacesTheNameAndIsPrivate) {
+  TTurkishFolder Folder;
+  const std::string Name = Folder.Path + "korveldb_2026-02-01_08-00.sql";
+  WriteFileAtomically(Name, "eski", 0644);
+  ASSERT_TRUE(test::LetsEverybodyRead(Name));
+  {
+    TPrivateFile File = TPrivateFile::ReplacingName(Name);
+    test::ExpectPrivate(Name);
+    File.WriteAt(0, "şube dökümü", std::strlen("şube dökümü"));
+    EXPECT_EQ(File.Size(), std::strlen("şube dökümü"));
+    char Back[64] = {};
+    EXPECT_EQ(File.ReadAt(0, Back, sizeof Back), std::strlen("şube dökümü"));
+    EXPECT_EQ(std::string(Back), "şube dökümü");
+    File.Close();
+  }
+  EXPECT_EQ(ReadWholeFile(Name), "şube dökümü");
+
+  TPrivateFile Open = TPrivateFile::ReplacingName(Name);
+  EXPECT_TRUE(fs::remove(PathFromUtf8(Name)));
+
+  const TPrivateFile Unique = TPrivateFile::WithUniqueName(Folder.Path + "korveldb.zip.");
+  EXPECT_EQ(Unique.Path().rfind(Folder.Path + "korveldb.zip.", 0), 0u);
+  test::ExpectPrivate(Unique.Path());
+
+  fs::create_directory(PathFromUtf8(Folder.Path + "klasor"));
+  EXPECT_THROW(TPrivateFile::ReplacingName(Folder.Path + "klasor"), std::system_error);
+}
+
+// A settings file that others could read becomes private with its next save.
+TEST(WindowsFiles, PrivateAtomicWriteTakesAwayEarlierAccess) {
+  TTurkishFolder Folder;
+  const std::string Settings = Folder.Path + "sync-config.json";
+  WriteFileAtomically(Settings, "{}", 0644);
+  ASSERT_TRUE(test::LetsEverybodyRead(Settings));
+  WritePrivateFileAtomically(Settings, "{\"sifre\": \"ş\"}");
+  EXPECT_EQ(ReadWholeFile(Settings), "{\"sifre\": \"ş\"}");
+  test::ExpectPrivate(Settings);
 }
 
 TEST(WindowsFiles, SharedAppendsFromTwoWritersKeepEveryLine) {

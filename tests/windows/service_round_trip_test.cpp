@@ -103,7 +103,7 @@ class TServiceFolder {
       if (Entry.path().extension() == ".dll" || Name == "platforms" || Name == "styles")
         fs::copy(Entry.path(), PathFromUtf8(FFolder) / Name, fs::copy_options::recursive);
     }
-    TConfigManager Manager(TConfigVariant::cvServis, FFolder);
+    TConfigManager Manager(KServisVariant, FFolder);
     TAppConfig Config = Manager.GetDefaultConfig();
     Config.Local = test::LocalServer().DbConfig();
     Config.Merkez = test::MerkezServer().DbConfig();

@@ -1,7 +1,8 @@
 // Stand-in dump tool for the Windows backup tests (the Windows form of tests/backup/standin_dump.sh):
-// records how it was started, then behaves as told by marker files beside it.
+// records how it was started, then behaves as told by marker files beside it. The dump goes to its
+// standard output, as the real tool's does.
 //   exit-code        : print two error lines and exit with the code in the file
-//   no-result        : exit 0 without writing the result file
+//   no-result        : exit 0 without writing anything
 //   sleep            : write a partial result, then sleep for the seconds in the file
 //   fail-after-write : write a partial result, then fail with the code in the file (a full disk)
 //   random-bytes     : write that many random (incompressible) bytes as the result
@@ -52,6 +53,14 @@ void Write(const std::wstring& APath, const std::string& AText) {
   std::ofstream(APath.c_str(), std::ios::binary | std::ios::trunc) << AText;
 }
 
+// Straight to the handle: the C runtime's text mode would turn each "\n" into "\r\n".
+void WriteOut(const std::string& AText) {
+  const HANDLE Out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD Written = 0;
+  for (std::size_t Done = 0; Done < AText.size(); Done += Written)
+    if (!WriteFile(Out, AText.data() + Done, DWORD(AText.size() - Done), &Written, nullptr)) return;
+}
+
 std::string AccessList(const std::wstring& APath) {
   PSECURITY_DESCRIPTOR Descriptor = nullptr;
   if (GetNamedSecurityInfoW(APath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
@@ -89,18 +98,15 @@ int wmain(int argc, wchar_t** argv) {
   Write(Folder + L"window.txt", std::string(Hidden ? "hidden" : "shown") + "\n" +
                                     (GetConsoleWindow() ? "console" : "no console") + "\n");
 
-  std::wstring Result;
   Write(Folder + L"option-file.txt", "");
   for (int I = 1; I < argc; ++I) {
     const std::wstring Arg = argv[I];
-    const std::wstring OptionFile = L"--defaults-extra-file=", ResultFile = L"--result-file=";
+    const std::wstring OptionFile = L"--defaults-extra-file=";
     if (Arg.rfind(OptionFile, 0) == 0) {
       const std::wstring Path = Arg.substr(OptionFile.size());
       Write(Folder + L"option-file.txt", Read(Path));
       Write(Folder + L"option-file-path.txt", Utf8(Path) + "\n");
       Write(Folder + L"option-file-access.txt", AccessList(Path) + "\n");
-    } else if (Arg.rfind(ResultFile, 0) == 0) {
-      Result = Arg.substr(ResultFile.size());
     }
   }
 
@@ -110,7 +116,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (Exists(Folder + L"no-result")) return 0;
   if (Exists(Folder + L"fail-after-write")) {
-    Write(Result, "-- partial\n");
+    WriteOut("-- partial\n");
     std::fputs("standin: Got errno 28 on write\n", stderr);
     return std::atoi(Read(Folder + L"fail-after-write").c_str());
   }
@@ -118,13 +124,13 @@ int wmain(int argc, wchar_t** argv) {
     std::mt19937_64 Random{std::random_device{}()};
     std::string Bytes(std::size_t(std::atoll(Read(Folder + L"random-bytes").c_str())), '\0');
     for (char& Byte : Bytes) Byte = char(Random());
-    Write(Result, Bytes);
+    WriteOut(Bytes);
     return 0;
   }
   if (Exists(Folder + L"sleep")) {
-    Write(Result, "-- partial\n");
+    WriteOut("-- partial\n");
     Sleep(DWORD(std::atoi(Read(Folder + L"sleep").c_str())) * 1000);
   }
-  Write(Result, "-- stand-in dump of " + Utf8(argc > 1 ? argv[argc - 1] : L"") + "\n");
+  WriteOut("-- stand-in dump of " + Utf8(argc > 1 ? argv[argc - 1] : L"") + "\n");
   return 0;
 }

@@ -72,7 +72,10 @@ class TCopiedSecurity {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode) {
+namespace {
+
+// AAlwaysPrivate: the file ends up with the private access list whatever an earlier one had.
+void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode, bool AAlwaysPrivate) {
   const std::wstring Path = win32::Wide(APath);
   const bool Exists = ::GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
   // An existing file keeps its access list: the new text is written under a copy of it from the
@@ -81,7 +84,10 @@ void WriteFileAtomically(const std::string& APath, std::string_view AContent, mo
   std::optional<TCopiedSecurity> Copied;
   std::optional<win32::TPrivateSecurity> Private;
   SECURITY_ATTRIBUTES* Security = nullptr;
-  if (Exists) {
+  if (AAlwaysPrivate) {
+    Private.emplace();
+    Security = Private->Attributes();
+  } else if (Exists) {
     Copied.emplace(Path);
     Security = Copied->Attributes();
   } else if ((ANewFileMode & 077) == 0) {
@@ -101,8 +107,9 @@ void WriteFileAtomically(const std::string& APath, std::string_view AContent, mo
   }
   if (!::FlushFileBuffers(Temp.Handle())) win32::ThrowLastError("cannot write " + APath);
   Temp.Close();
-  // ReplaceFile also keeps the old file's attributes and creation time.
-  if (Exists && ::ReplaceFileW(Path.c_str(), Temp.Path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+  // ReplaceFile also keeps the old file's attributes, creation time and access list (so not for a
+  // private file, whose list must be the new one).
+  if (Exists && !AAlwaysPrivate && ::ReplaceFileW(Path.c_str(), Temp.Path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                nullptr)) {
     Temp.Committed();
     return;
@@ -110,6 +117,16 @@ void WriteFileAtomically(const std::string& APath, std::string_view AContent, mo
   if (!::MoveFileExW(Temp.Path().c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     win32::ThrowLastError("cannot replace " + APath);
   Temp.Committed();
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode) {
+  WriteAtomically(APath, AContent, ANewFileMode, false);
+}
+
+void WritePrivateFileAtomically(const std::string& APath, std::string_view AContent) {
+  WriteAtomically(APath, AContent, 0600, true);
 }
 
 std::string ReadWholeFile(const std::string& APath) {

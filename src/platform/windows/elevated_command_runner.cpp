@@ -11,7 +11,8 @@ namespace {
 
 class TElevatedCommandRunner final : public TCommandRunner {
  public:
-  TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds ATimeLimit) noexcept override {
+  TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds ATimeLimit,
+                     TLimitStart /*AStart: the limit always starts after the prompt here*/) noexcept override {
     TCommandResult Result;
     try {
       if (AArgs.empty()) {
@@ -40,6 +41,8 @@ class TElevatedCommandRunner final : public TCommandRunner {
       const DWORD Wait = ATimeLimit.count() < 0 ? INFINITE : DWORD(std::min<long long>(ATimeLimit.count(), 0xFFFFFFFE));
       if (::WaitForSingleObject(Process.Get(), Wait) != WAIT_OBJECT_0) {
         Result.TimedOut = true;
+        // Started with rights this process may lack: when it cannot be ended it is left running.
+        Result.StillRunning = !::TerminateProcess(Process.Get(), STILL_ACTIVE);
         return Result;
       }
       DWORD Code = 0;

@@ -17,9 +17,7 @@ TFileLock::TFileLock(const std::string& APath) {
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!File) win32::ThrowLastError(APath);
-  BY_HANDLE_FILE_INFORMATION Info{};
-  if (::GetFileInformationByHandle(File.Get(), &Info) && (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    win32::ThrowError(ERROR_CANT_ACCESS_FILE, APath);
+  if (!win32::IsPlainDiskFile(File.Get())) win32::ThrowError(ERROR_CANT_ACCESS_FILE, APath + " is not a regular file");
   FHandle = reinterpret_cast<std::intptr_t>(File.Release());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/process_runner.h"
 
+#include "platform/private_file.h"
+
 #include "platform/windows/win32.h"
 
 #include <algorithm>
@@ -182,13 +184,24 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
   const TUniqueHandle NullIn = OpenNullDevice(false);
   TUniqueHandle NullOut;
   if (!ErrReader || !OutReader) NullOut = OpenNullDevice(true);
+  // A file given for the output is handed over as an inheritable copy of its handle: the program
+  // writes into the file this process made and never opens a path itself.
+  TUniqueHandle OutFile;
+  if (AOptions.StdOutFile != nullptr) {
+    HANDLE Copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(AOptions.StdOutFile->NativeHandle()),
+                           ::GetCurrentProcess(), &Copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+      win32::ThrowLastError("DuplicateHandle " + AOptions.StdOutFile->Path());
+    OutFile.Reset(Copy);
+    OutReader.reset();
+  }
 
   STARTUPINFOEXW Startup{};
   Startup.StartupInfo.cb = sizeof Startup;
   Startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
   Startup.StartupInfo.wShowWindow = SW_HIDE;
   Startup.StartupInfo.hStdInput = NullIn.Get();
-  Startup.StartupInfo.hStdOutput = OutReader ? OutReader->WriteEnd() : NullOut.Get();
+  Startup.StartupInfo.hStdOutput = OutFile ? OutFile.Get() : OutReader ? OutReader->WriteEnd() : NullOut.Get();
   Startup.StartupInfo.hStdError = ErrReader ? ErrReader->WriteEnd() : NullOut.Get();
   const TInheritList Inherit({Startup.StartupInfo.hStdInput, Startup.StartupInfo.hStdOutput, Startup.StartupInfo.hStdError});
   Startup.lpAttributeList = Inherit.Get();
@@ -215,6 +228,7 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
   ::ResumeThread(Thread.Get());
   if (ErrReader) ErrReader->CloseWriteEnd();
   if (OutReader) OutReader->CloseWriteEnd();
+  OutFile.Reset();
 
   if (AOptions.Detach) {
     Guard.Dismiss();

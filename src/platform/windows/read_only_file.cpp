@@ -22,6 +22,8 @@ TReadOnlyFile::TReadOnlyFile(const std::string& APath) {
   BY_HANDLE_FILE_INFORMATION Info{};
   if (!::GetFileInformationByHandle(File.Get(), &Info)) win32::ThrowLastError(APath);
   if (Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) win32::ThrowError(ERROR_DIRECTORY, APath);
+  // A pipe or a device under a file's name is never read from: a read there could wait for good.
+  if (::GetFileType(File.Get()) != FILE_TYPE_DISK) win32::ThrowError(ERROR_CANT_ACCESS_FILE, APath);
   FIdentity = {Info.dwVolumeSerialNumber, (std::uint64_t(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
   FHandle = reinterpret_cast<std::intptr_t>(File.Release());
 }

@@ -65,6 +65,13 @@ void ThrowError(DWORD ACode, const std::string& AWhat) {
 
 void ThrowLastError(const std::string& AWhat) { ThrowError(::GetLastError(), AWhat); }
 
+bool IsPlainDiskFile(HANDLE AHandle) {
+  if (::GetFileType(AHandle) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION Info{};
+  if (!::GetFileInformationByHandle(AHandle, &Info)) return false;
+  return (Info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
 std::wstring FolderOf(const std::wstring& APath) {
   const std::size_t Separator = APath.find_last_of(L"\\/");
   if (Separator == std::wstring::npos) return L".";

@@ -57,6 +57,10 @@ class TUniqueHandle {
   HANDLE FHandle = nullptr;
 };
 
+// True when AHandle is an ordinary file on a disk: not a link or other reparse point opened as
+// itself, not a folder, not a pipe or a device.
+bool IsPlainDiskFile(HANDLE AHandle);
+
 // The folder part of a path (either separator), or "." when it has none.
 std::wstring FolderOf(const std::wstring& APath);
 

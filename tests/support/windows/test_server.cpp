@@ -36,7 +36,7 @@ TTestServer::TTestServer(TDeferred, std::string AName, std::string APassword, TD
       FOwnerPid(::_getpid()),
       FFolder("korvel-server-") {}
 
-TTestServer::TTestServer(std::string AName, std::string, TDurability) : FOwnerPid(::_getpid()) {
+TTestServer::TTestServer(std::string AName, std::string, TDurability, std::chrono::seconds) : FOwnerPid(::_getpid()) {
   throw std::runtime_error(AName + ": a Windows test program takes over the servers of the Linux side only");
 }
 
