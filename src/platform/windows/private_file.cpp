@@ -2,7 +2,6 @@
 
 #include "platform/windows/win32.h"
 
-#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -84,37 +83,11 @@ std::uint64_t TPrivateFile::Size() const {
 }
 
 std::size_t TPrivateFile::ReadAt(std::uint64_t AOffset, char* ABuffer, std::size_t ASize) const {
-  std::size_t Done = 0;
-  while (Done < ASize) {
-    const std::uint64_t At = AOffset + Done;
-    OVERLAPPED Where{};
-    Where.Offset = DWORD(At);
-    Where.OffsetHigh = DWORD(At >> 32);
-    DWORD Read = 0;
-    const DWORD Chunk = DWORD(std::min<std::size_t>(ASize - Done, 1 << 30));
-    if (!::ReadFile(AsHandle(FHandle), ABuffer + Done, Chunk, &Read, &Where)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      win32::ThrowLastError(FPath);
-    }
-    if (Read == 0) break;
-    Done += Read;
-  }
-  return Done;
+  return win32::ReadAt(AsHandle(FHandle), AOffset, ABuffer, ASize, FPath);
 }
 
 void TPrivateFile::WriteAt(std::uint64_t AOffset, const char* AData, std::size_t ASize) {
-  std::size_t Done = 0;
-  while (Done < ASize) {
-    const std::uint64_t At = AOffset + Done;
-    OVERLAPPED Where{};
-    Where.Offset = DWORD(At);
-    Where.OffsetHigh = DWORD(At >> 32);
-    DWORD Written = 0;
-    const DWORD Chunk = DWORD(std::min<std::size_t>(ASize - Done, 1 << 30));
-    if (!::WriteFile(AsHandle(FHandle), AData + Done, Chunk, &Written, &Where)) win32::ThrowLastError(FPath);
-    if (Written == 0) win32::ThrowError(ERROR_WRITE_FAULT, FPath);
-    Done += Written;
-  }
+  win32::WriteAt(AsHandle(FHandle), AOffset, AData, ASize, FPath);
 }
 
 void TPrivateFile::Close() {

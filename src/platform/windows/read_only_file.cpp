@@ -2,7 +2,6 @@
 
 #include "platform/windows/win32.h"
 
-#include <algorithm>
 
 namespace korvel {
 
@@ -37,22 +36,7 @@ std::uint64_t TReadOnlyFile::Size() const {
 }
 
 std::size_t TReadOnlyFile::ReadAt(std::uint64_t AOffset, char* ABuffer, std::size_t ASize) const {
-  std::size_t Done = 0;
-  while (Done < ASize) {
-    const std::uint64_t At = AOffset + Done;
-    OVERLAPPED Where{};
-    Where.Offset = DWORD(At);
-    Where.OffsetHigh = DWORD(At >> 32);
-    DWORD Read = 0;
-    const DWORD Chunk = DWORD(std::min<std::size_t>(ASize - Done, 1 << 30));
-    if (!::ReadFile(AsHandle(FHandle), ABuffer + Done, Chunk, &Read, &Where)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      win32::ThrowLastError("ReadFile");
-    }
-    if (Read == 0) break;
-    Done += Read;
-  }
-  return Done;
+  return win32::ReadAt(AsHandle(FHandle), AOffset, ABuffer, ASize, "ReadFile");
 }
 
 }  // namespace korvel

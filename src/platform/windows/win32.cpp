@@ -2,6 +2,7 @@
 
 #include <sddl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvel::win32 {
@@ -64,6 +65,47 @@ void ThrowError(DWORD ACode, const std::string& AWhat) {
 }
 
 void ThrowLastError(const std::string& AWhat) { ThrowError(::GetLastError(), AWhat); }
+
+namespace {
+
+// The OVERLAPPED form of a file offset, for a positioned call on a handle opened for plain I/O.
+OVERLAPPED At(std::uint64_t AOffset) {
+  OVERLAPPED Where{};
+  Where.Offset = DWORD(AOffset);
+  Where.OffsetHigh = DWORD(AOffset >> 32);
+  return Where;
+}
+
+constexpr std::size_t KMaxPiece = std::size_t(1) << 30;
+
+}  // namespace
+
+std::size_t ReadAt(HANDLE AHandle, std::uint64_t AOffset, char* ABuffer, std::size_t ASize, const std::string& AWhat) {
+  std::size_t Done = 0;
+  while (Done < ASize) {
+    OVERLAPPED Where = At(AOffset + Done);
+    DWORD Read = 0;
+    if (!::ReadFile(AHandle, ABuffer + Done, DWORD(std::min(ASize - Done, KMaxPiece)), &Read, &Where)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      ThrowLastError(AWhat);
+    }
+    if (Read == 0) break;
+    Done += Read;
+  }
+  return Done;
+}
+
+void WriteAt(HANDLE AHandle, std::uint64_t AOffset, const char* AData, std::size_t ASize, const std::string& AWhat) {
+  std::size_t Done = 0;
+  while (Done < ASize) {
+    OVERLAPPED Where = At(AOffset + Done);
+    DWORD Written = 0;
+    if (!::WriteFile(AHandle, AData + Done, DWORD(std::min(ASize - Done, KMaxPiece)), &Written, &Where))
+      ThrowLastError(AWhat);
+    if (Written == 0) ThrowError(ERROR_WRITE_FAULT, AWhat);
+    Done += Written;
+  }
+}
 
 bool IsPlainDiskFile(HANDLE AHandle) {
   if (::GetFileType(AHandle) != FILE_TYPE_DISK) return false;

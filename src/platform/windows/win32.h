@@ -10,6 +10,8 @@
 #endif
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -56,6 +58,11 @@ class TUniqueHandle {
  private:
   HANDLE FHandle = nullptr;
 };
+
+// Positioned reads and writes of an open file, in pieces Win32 takes; AWhat names the file in an
+// error. ReadAt returns fewer bytes than asked only at the end of the file.
+std::size_t ReadAt(HANDLE AHandle, std::uint64_t AOffset, char* ABuffer, std::size_t ASize, const std::string& AWhat);
+void WriteAt(HANDLE AHandle, std::uint64_t AOffset, const char* AData, std::size_t ASize, const std::string& AWhat);
 
 // True when AHandle is an ordinary file on a disk: not a link or other reparse point opened as
 // itself, not a folder, not a pipe or a device.
