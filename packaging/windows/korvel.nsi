@@ -83,11 +83,15 @@ Function ${UN}ServiceIsHere
   ${EndIf}
 FunctionEnd
 
-; $0 = 1 when sc.exe reports the service stopped.
+; $0 = 1 when sc.exe reports the service stopped, or no longer knows it.
 Function ${UN}ServiceIsStopped
   nsExec::ExecToStack '"$SYSDIR\sc.exe" query ${KORVEL_SERVICE}'
   Pop $0
   Pop $1
+  ${If} $0 != 0
+    StrCpy $0 1
+    Return
+  ${EndIf}
   ClearErrors
   ${WordFind} "$1" "STOPPED" "E+1{" $2
   ${If} ${Errors}
