@@ -274,7 +274,7 @@ Section "un.Programlar ve kısayollar" UnSecPrograms
   RMDir "${KORVEL_MENU}"
 SectionEnd
 
-Section /o "un.Ayarlar ve kayıtlar (sync-config.json, sync-state.json, logs)" UnSecSettings
+Section /o "un.Ayarlar ve kayıtlar" UnSecSettings
   !insertmacro RemoveSettings "Servis"
   !insertmacro RemoveSettings "Manager"
 SectionEnd
