@@ -17,7 +17,8 @@
 !endif
 
 Unicode true
-; The programs are 64-bit: so is the installer, which then sees the 64-bit Program Files and registry.
+; The programs are 64-bit: so is the installer (32-bit Windows does not start it), which then sees
+; the 64-bit Program Files and registry.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -28,7 +29,6 @@ ManifestDPIAware true
 !include Sections.nsh
 !include FileFunc.nsh
 !include WordFunc.nsh
-!include x64.nsh
 !include "${KORVEL_RUNTIME}"
 
 !define KORVEL_UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvel"
@@ -171,10 +171,6 @@ FunctionEnd
 Function .onInit
   SetRegView 64
   SetShellVarContext all
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "Korvel 64 bit Windows gerektirir." /SD IDOK
-    Abort
-  ${EndIf}
 FunctionEnd
 
 Section "Korvel" SecKorvel
