@@ -1,0 +1,301 @@
+; The Windows installer of Korvel, KorvelSetup-<version>.exe, built by scripts/package with makensis:
+;
+;   makensis -INPUTCHARSET UTF8 -DKORVEL_VERSION=1.0.0 -DKORVEL_FILE_VERSION=1.0.0.0
+;     -DKORVEL_DIST=dist/windows -DKORVEL_RUNTIME=runtime.nsh -DKORVEL_OUTPUT=KorvelSetup-1.0.0.exe korvel.nsi
+;
+; KORVEL_DIST is the flat folder of the Windows build (both programs, the DLLs and plugin folders
+; they load); KORVEL_RUNTIME lists what it holds beside the programs (macro KorvelRuntimeFiles).
+; Each program gets a folder of its own below C:\Program Files\Korvel, with the runtime beside it:
+; both keep a sync-config.json of their own layout beside the executable.
+;
+; Silent:  KorvelSetup-<version>.exe /S [/D=folder]      Uninstall.exe /S [/PURGE]
+; The uninstaller keeps both programs' settings, state and logs unless "Ayarlar ve kayıtlar" is
+; ticked, or /PURGE given in silent mode; it never touches a backup folder.
+
+!ifndef KORVEL_VERSION | KORVEL_FILE_VERSION | KORVEL_DIST | KORVEL_RUNTIME | KORVEL_OUTPUT
+  !error "scripts/package defines KORVEL_VERSION, KORVEL_FILE_VERSION, KORVEL_DIST, KORVEL_RUNTIME and KORVEL_OUTPUT"
+!endif
+
+Unicode true
+; The programs are 64-bit: so is the installer (32-bit Windows does not start it), which then sees
+; the 64-bit Program Files and registry.
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+ManifestDPIAware true
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include Sections.nsh
+!include FileFunc.nsh
+!include WordFunc.nsh
+!include "${KORVEL_RUNTIME}"
+
+!define KORVEL_UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvel"
+!define KORVEL_SERVICE "KorvelServis"
+!define KORVEL_SERVICE_KEY "SYSTEM\CurrentControlSet\Services\${KORVEL_SERVICE}"
+!define KORVEL_MENU "$SMPROGRAMS\Korvel"
+!define KORVEL_SERVIS_LINK "${KORVEL_MENU}\KorvelServis.lnk"
+!define KORVEL_MANAGER_LINK "${KORVEL_MENU}\KorvelServer Manager.lnk"
+; How long a stop may take: the service finishes a running dump and its archive first.
+!define KORVEL_STOP_WAIT_SECONDS 120
+
+Name "Korvel ${KORVEL_VERSION}"
+OutFile "${KORVEL_OUTPUT}"
+InstallDir "$PROGRAMFILES64\Korvel"
+InstallDirRegKey HKLM "${KORVEL_UNINSTALL_KEY}" "InstallLocation"
+ShowInstDetails show
+ShowUninstDetails show
+BrandingText "Korvel ${KORVEL_VERSION}"
+
+VIProductVersion "${KORVEL_FILE_VERSION}"
+VIAddVersionKey /LANG=1055 "ProductName" "Korvel"
+VIAddVersionKey /LANG=1055 "ProductVersion" "${KORVEL_VERSION}"
+VIAddVersionKey /LANG=1055 "FileVersion" "${KORVEL_VERSION}"
+VIAddVersionKey /LANG=1055 "FileDescription" "Korvel kurulumu"
+VIAddVersionKey /LANG=1055 "CompanyName" "Korvel"
+VIAddVersionKey /LANG=1055 "LegalCopyright" "2026 the Korvel developers"
+
+Var ServiceWasRunning
+
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_COMPONENTSPAGE_TEXT_TOP "İşaretli olanlar kaldırılır. Ayarlar ve kayıtlar işaretlenmezse iki programın sync-config.json ve sync-state.json dosyaları ile logs klasörleri yerinde kalır. Yedekler hiçbir zaman silinmez."
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Turkish"
+
+; --- the service, in the installer (an upgrade stops and restarts it) and in the uninstaller
+
+!macro KorvelServiceFunctions UN
+; $0 = 1 when the service is registered for the program in $INSTDIR: one registered for a copy
+; elsewhere is not this installation's to stop or remove.
+Function ${UN}ServiceIsHere
+  ReadRegStr $1 HKLM "${KORVEL_SERVICE_KEY}" "ImagePath"
+  ${If} $1 == '"$INSTDIR\Servis\KorvelServis.exe" /service'
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+FunctionEnd
+
+; $0 = 1 when sc.exe reports the service stopped, or no longer knows it.
+Function ${UN}ServiceIsStopped
+  nsExec::ExecToStack '"$SYSDIR\sc.exe" query ${KORVEL_SERVICE}'
+  Pop $0
+  Pop $1
+  ${If} $0 != 0
+    StrCpy $0 1
+    Return
+  ${EndIf}
+  ClearErrors
+  ${WordFind} "$1" "STOPPED" "E+1{" $2
+  ${If} ${Errors}
+    StrCpy $0 0
+  ${Else}
+    StrCpy $0 1
+  ${EndIf}
+FunctionEnd
+
+; Stops the service of this installation and waits for it, a bounded time; $ServiceWasRunning
+; says whether it ran.
+Function ${UN}StopServiceHere
+  StrCpy $ServiceWasRunning 0
+  Call ${UN}ServiceIsHere
+  ${If} $0 != 1
+    Return
+  ${EndIf}
+  Call ${UN}ServiceIsStopped
+  ${If} $0 == 1
+    Return
+  ${EndIf}
+  StrCpy $ServiceWasRunning 1
+  DetailPrint "${KORVEL_SERVICE} servisi durduruluyor..."
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" stop ${KORVEL_SERVICE}'
+  Pop $0
+  StrCpy $3 0
+  ${Do}
+    Call ${UN}ServiceIsStopped
+    ${If} $0 == 1
+      ${ExitDo}
+    ${EndIf}
+    ${If} $3 >= ${KORVEL_STOP_WAIT_SECONDS}
+      DetailPrint "${KORVEL_SERVICE} servisi ${KORVEL_STOP_WAIT_SECONDS} saniyede durmadı."
+      ${ExitDo}
+    ${EndIf}
+    Sleep 1000
+    IntOp $3 $3 + 1
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro KorvelServiceFunctions ""
+!insertmacro KorvelServiceFunctions "un."
+
+; --- installing
+
+!macro InstallRuntimeFolder FOLDER
+  CreateDirectory "$0\${FOLDER}"
+!macroend
+!macro InstallRuntimeFile PATH
+  File "/oname=${PATH}" "${KORVEL_DIST}/${PATH}"
+!macroend
+
+; A program with the runtime beside it, in its own folder.
+!macro InstallProgram FOLDER EXE
+  StrCpy $0 "$INSTDIR\${FOLDER}"
+  SetOutPath "$0"
+  File "${KORVEL_DIST}/${EXE}"
+  !insertmacro KorvelRuntimeFolders InstallRuntimeFolder
+  !insertmacro KorvelRuntimeFiles InstallRuntimeFile
+!macroend
+
+; The menu entry runs the program as administrator: both windows write their settings beside the
+; program below Program Files and change services.
+!macro CreateAdminShortcut LINK FOLDER EXE DESCRIPTION
+  SetOutPath "$INSTDIR\${FOLDER}"
+  CreateShortcut "${LINK}" "$INSTDIR\${FOLDER}\${EXE}" "" "$INSTDIR\${FOLDER}\${EXE}" 0 SW_SHOWNORMAL "" "${DESCRIPTION}"
+  ; The link's flags (offset 0x14, little-endian): 0x2000 is "run as administrator".
+  FileOpen $1 "${LINK}" a
+  FileSeek $1 0x15 SET
+  FileReadByte $1 $2
+  IntOp $2 $2 | 0x20
+  FileSeek $1 0x15 SET
+  FileWriteByte $1 $2
+  FileClose $1
+!macroend
+
+Function .onInit
+  SetRegView 64
+  SetShellVarContext all
+FunctionEnd
+
+Section "Korvel" SecKorvel
+  SectionIn RO
+  Call StopServiceHere
+
+  !insertmacro InstallProgram "Servis" "KorvelServis.exe"
+  !insertmacro InstallProgram "Manager" "KorvelManager.exe"
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+  CreateDirectory "${KORVEL_MENU}"
+  !insertmacro CreateAdminShortcut "${KORVEL_SERVIS_LINK}" "Servis" "KorvelServis.exe" \
+    "Senkronizasyon servisinin ayarları, bağlantı testleri, servis ve yedekleme"
+  !insertmacro CreateAdminShortcut "${KORVEL_MANAGER_LINK}" "Manager" "KorvelManager.exe" \
+    "KorvelServer sunucusunun ayarları, servisi ve kayıtları"
+
+  WriteRegStr HKLM "${KORVEL_UNINSTALL_KEY}" "DisplayName" "Korvel"
+  WriteRegStr HKLM "${KORVEL_UNINSTALL_KEY}" "DisplayVersion" "${KORVEL_VERSION}"
+  WriteRegStr HKLM "${KORVEL_UNINSTALL_KEY}" "Publisher" "Korvel"
+  WriteRegStr HKLM "${KORVEL_UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Servis\KorvelServis.exe"
+  WriteRegStr HKLM "${KORVEL_UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${KORVEL_UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKLM "${KORVEL_UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD HKLM "${KORVEL_UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${KORVEL_UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${KORVEL_UNINSTALL_KEY}" "EstimatedSize" $0
+
+  ; An upgrade gives back the running service it stopped.
+  ${If} $ServiceWasRunning == 1
+    DetailPrint "${KORVEL_SERVICE} servisi yeniden başlatılıyor..."
+    nsExec::ExecToLog '"$SYSDIR\sc.exe" start ${KORVEL_SERVICE}'
+    Pop $0
+  ${EndIf}
+SectionEnd
+
+; --- uninstalling
+
+!macro RemoveRuntimeFile PATH
+  Delete /REBOOTOK "$0\${PATH}"
+!macroend
+!macro RemoveRuntimeFolder FOLDER
+  RMDir "$0\${FOLDER}"
+!macroend
+
+; A program and the runtime beside it; the folder itself goes at the end, when empty.
+!macro RemoveProgram FOLDER EXE
+  StrCpy $0 "$INSTDIR\${FOLDER}"
+  Delete /REBOOTOK "$0\${EXE}"
+  !insertmacro KorvelRuntimeFiles RemoveRuntimeFile
+  !insertmacro KorvelRuntimeFolders RemoveRuntimeFolder
+!macroend
+
+; A program's settings, state and logs: what an interrupted save left beside the settings too.
+; A backup folder set inside logs keeps its archives (and logs itself then stays).
+!macro RemoveSettings FOLDER
+  StrCpy $0 "$INSTDIR\${FOLDER}"
+  Delete "$0\sync-config.json"
+  Delete "$0\sync-state.json"
+  Delete "$0\sync-config.json.??????"
+  Delete "$0\sync-state.json.??????"
+  Call un.RemoveLogFiles
+!macroend
+
+; The files directly in $0\logs, archives and dumps aside; then the folder when empty.
+Function un.RemoveLogFiles
+  FindFirst $1 $2 "$0\logs\*"
+  ${DoWhile} $2 != ""
+    StrCpy $3 $2 4 -4
+    ; A folder (a backup folder set below logs), an archive or a dump stays.
+    ${IfNot} ${FileExists} "$0\logs\$2\*.*"
+    ${AndIf} $3 != ".zip"
+    ${AndIf} $3 != ".sql"
+      Delete "$0\logs\$2"
+    ${EndIf}
+    FindNext $1 $2
+  ${Loop}
+  FindClose $1
+  RMDir "$0\logs"
+FunctionEnd
+
+Section "un.Programlar ve kısayollar" UnSecPrograms
+  SectionIn RO
+  Call un.StopServiceHere
+  Call un.ServiceIsHere
+  ${If} $0 == 1
+    DetailPrint "${KORVEL_SERVICE} servisi kaldırılıyor..."
+    nsExec::ExecToLog '"$SYSDIR\sc.exe" delete ${KORVEL_SERVICE}'
+    Pop $0
+  ${EndIf}
+
+  !insertmacro RemoveProgram "Servis" "KorvelServis.exe"
+  !insertmacro RemoveProgram "Manager" "KorvelManager.exe"
+  Delete "${KORVEL_SERVIS_LINK}"
+  Delete "${KORVEL_MANAGER_LINK}"
+  RMDir "${KORVEL_MENU}"
+SectionEnd
+
+Section /o "un.Ayarlar ve kayıtlar" UnSecSettings
+  !insertmacro RemoveSettings "Servis"
+  !insertmacro RemoveSettings "Manager"
+SectionEnd
+
+; Last: the folders when empty (what the installer did not bring keeps its folder), then the
+; entry among the installed programs.
+Section "-un.Folders"
+  RMDir "$INSTDIR\Servis"
+  RMDir "$INSTDIR\Manager"
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR"
+  ${If} ${RebootFlag}
+    DetailPrint "Açık bir Korvel penceresinin dosyaları bilgisayar yeniden başlatılınca silinecek."
+  ${EndIf}
+  DeleteRegKey HKLM "${KORVEL_UNINSTALL_KEY}"
+SectionEnd
+
+Function un.onInit
+  SetRegView 64
+  SetShellVarContext all
+  ; /PURGE: the settings and logs go too, as if ticked.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/PURGE" $1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${UnSecSettings}
+  ${EndIf}
+FunctionEnd
