@@ -58,11 +58,12 @@ target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32 crypt32)
 # What the Windows backend calls beyond the C runtime.
 set(KORVEL_PLATFORM_LIBRARIES advapi32 shell32 ws2_32 psapi)
 
-# Each program carries its manifest (cmake/windows/program.manifest: run as invoked, Windows 10),
-# added once every target exists.
+# Each program carries its manifest (cmake/windows/program.manifest: run as invoked, Windows 10)
+# and its icon, added once every target exists.
 enable_language(RC)
 set(KORVEL_PROGRAM_MANIFEST ${CMAKE_SOURCE_DIR}/cmake/windows/program.manifest)
-configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DIR}/program.rc @ONLY)
+set(KORVEL_ICON_KorvelServis korvel-servis)
+set(KORVEL_ICON_KorvelManager korvel-manager)
 # With Qt, the DLLs a program loads go beside it in the build tree too (korvel_program_dlls), so it
 # runs from there and the tests can copy it with them: the compiler's runtime, Qt's libraries, the
 # platform and style plugins.
@@ -81,7 +82,9 @@ function(korvel_finish_windows_programs)
     if(NOT TARGET ${program})
       continue()
     endif()
-    target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/program.rc)
+    set(KORVEL_PROGRAM_ICON ${CMAKE_SOURCE_DIR}/packaging/windows/icons/${KORVEL_ICON_${program}}.ico)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DIR}/${program}.rc @ONLY)
+    target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/${program}.rc)
     if(KORVEL_WITH_GUI)
       get_target_property(options ${program} LINK_OPTIONS)
       list(REMOVE_ITEM options -static)
