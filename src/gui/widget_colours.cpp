@@ -81,7 +81,8 @@ QFont FixedWidthFont(const QStringList& AFamilies, int APixelSize) {
     return std::nullopt;
   };
   // Each family asked for by name, then what the machine calls "monospace" and its own fixed-width
-  // font, then any family it says is fixed-pitch (Windows without Consolas under wine has neither).
+  // font, then any family it says is fixed-pitch (under wine Windows has neither Consolas nor its
+  // own fixed-width font, Courier New).
   QStringList Candidates = AFamilies;
   Candidates << QStringLiteral("monospace") << QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
   for (const QString& Family : Candidates)
