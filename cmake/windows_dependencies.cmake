@@ -69,6 +69,33 @@ set(KORVEL_ICON_KorvelManager korvel-manager)
 # platform and style plugins.
 function(korvel_finish_windows_programs)
   set(copies)
+  foreach(program KorvelServis KorvelManager)
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    set(KORVEL_PROGRAM_ICON ${CMAKE_SOURCE_DIR}/packaging/windows/icons/${KORVEL_ICON_${program}}.ico)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DIR}/${program}.rc @ONLY)
+    target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/${program}.rc)
+    if(KORVEL_WITH_GUI)
+      find_package(Qt6 REQUIRED COMPONENTS Widgets)  # its targets, here in the top folder
+      korvel_use_qt_dlls(${program} program_copies)
+      list(APPEND copies ${program_copies})
+    endif()
+  endforeach()
+  if(copies)
+    add_custom_target(korvel_program_dlls ALL ${copies} DEPENDS KorvelServis
+      COMMENT "Placing the DLLs beside the programs" VERBATIM)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korvel_finish_windows_programs)
+
+# A Qt program takes the compiler's runtime as DLLs, as Qt's own DLLs do (one C++ runtime in the
+# process); OUT receives the commands that put what it loads beside it: the runtime, Qt's Core, Gui
+# and Widgets and any further Qt libraries named after OUT (Test), the platform and style plugins.
+function(korvel_use_qt_dlls program out)
+  get_target_property(options ${program} LINK_OPTIONS)
+  list(REMOVE_ITEM options -static)
+  set_target_properties(${program} PROPERTIES LINK_OPTIONS "${options}")
   set(dlls)
   foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
@@ -78,30 +105,14 @@ function(korvel_finish_windows_programs)
     endif()
     list(APPEND dlls ${dll})
   endforeach()
-  foreach(program KorvelServis KorvelManager)
-    if(NOT TARGET ${program})
-      continue()
-    endif()
-    set(KORVEL_PROGRAM_ICON ${CMAKE_SOURCE_DIR}/packaging/windows/icons/${KORVEL_ICON_${program}}.ico)
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DIR}/${program}.rc @ONLY)
-    target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/${program}.rc)
-    if(KORVEL_WITH_GUI)
-      get_target_property(options ${program} LINK_OPTIONS)
-      list(REMOVE_ITEM options -static)
-      set_target_properties(${program} PROPERTIES LINK_OPTIONS "${options}")
-      find_package(Qt6 REQUIRED COMPONENTS Widgets)  # its targets, here in the top folder
-      set(folder $<TARGET_FILE_DIR:${program}>)
-      list(APPEND copies
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui>
-          $<TARGET_FILE:Qt6::Widgets> ${folder}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/platforms ${folder}/styles
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> ${folder}/platforms
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> ${folder}/styles)
-    endif()
+  foreach(library Core Gui Widgets ${ARGN})
+    list(APPEND dlls $<TARGET_FILE:Qt6::${library}>)
   endforeach()
-  if(copies)
-    add_custom_target(korvel_program_dlls ALL ${copies} DEPENDS KorvelServis
-      COMMENT "Placing the DLLs beside the programs" VERBATIM)
-  endif()
+  set(folder $<TARGET_FILE_DIR:${program}>)
+  set(${out}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} ${folder}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/platforms ${folder}/styles
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> ${folder}/platforms
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> ${folder}/styles
+    PARENT_SCOPE)
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korvel_finish_windows_programs)

@@ -2,7 +2,10 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QWidget>
+
+#include <optional>
 
 namespace korvel {
 
@@ -52,21 +55,44 @@ bool IsFixedWidth(const QFont& AFont) {
          Metrics.horizontalAdvance(QLatin1Char('.')) == Width;
 }
 
+namespace {
+
+// True when the font itself, not one Qt would borrow a missing letter from, has every letter of
+// Turkish beyond ASCII.
+bool HasTurkishLetters(const QFont& AFont) {
+  const QRawFont Raw = QRawFont::fromFont(AFont);
+  if (!Raw.isValid()) return false;
+  for (const QChar Letter : QStringLiteral("çğıöşüÇĞİÖŞÜ"))
+    if (!Raw.supportsCharacter(Letter)) return false;
+  return true;
+}
+
+}  // namespace
+
 QFont FixedWidthFont(const QStringList& AFamilies, int APixelSize) {
-  const auto Sized = [APixelSize](QFont AFont) {
-    if (APixelSize > 0) AFont.setPixelSize(APixelSize);
-    return AFont;
-  };
-  // Each family asked for by name, then what the machine calls "monospace"; a name the machine
-  // does not have gives some other font, which counts only when it is fixed-width too.
-  QStringList Candidates = AFamilies;
-  Candidates << QStringLiteral("monospace");
-  for (const QString& Family : Candidates) {
-    QFont Font = Sized(QFont(Family));
+  // A name the machine does not have gives some other font (on Windows the first family of all,
+  // whatever it is), which counts only when it is fixed-width too; and it must have the Turkish
+  // letters, or Qt borrows them from a font of another width.
+  const auto Suitable = [APixelSize](const QString& AFamily) -> std::optional<QFont> {
+    QFont Font(AFamily);
+    if (APixelSize > 0) Font.setPixelSize(APixelSize);
     Font.setStyleHint(QFont::TypeWriter);
-    if (IsFixedWidth(Font)) return Font;
-  }
-  return Sized(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (IsFixedWidth(Font) && HasTurkishLetters(Font)) return Font;
+    return std::nullopt;
+  };
+  // Each family asked for by name, then what the machine calls "monospace" and its own fixed-width
+  // font, then any family it says is fixed-pitch (under wine Windows has neither Consolas nor its
+  // own fixed-width font, Courier New).
+  QStringList Candidates = AFamilies;
+  Candidates << QStringLiteral("monospace") << QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  for (const QString& Family : Candidates)
+    if (std::optional<QFont> Font = Suitable(Family)) return *Font;
+  for (const QString& Family : QFontDatabase::families())
+    if (QFontDatabase::isFixedPitch(Family))
+      if (std::optional<QFont> Font = Suitable(Family)) return *Font;
+  QFont Font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (APixelSize > 0) Font.setPixelSize(APixelSize);
+  return Font;
 }
 
 void SetFixedPitchFont(QWidget& AWidget, const QString& AFamily) {

@@ -30,8 +30,9 @@ void SetBoldText(QWidget& AWidget, const QColor& AColour, int APointSize = 0);
 // True when every character of AFont is as wide as any other, measured ("i" as wide as "W"): some
 // fixed-width fonts do not say so of themselves.
 bool IsFixedWidth(const QFont& AFont);
-// The first of AFamilies that the machine has and that is fixed-width, else the machine's own
-// fixed-width font; APixelSize > 0 sets its size.
+// The first of AFamilies that the machine has and that is fixed-width with the Turkish letters,
+// else the first other such font it has, else its own fixed-width font; APixelSize > 0 sets its
+// size.
 QFont FixedWidthFont(const QStringList& AFamilies, int APixelSize = 0);
 // The control's font becomes FixedWidthFont({AFamily}) (memos of log lines).
 void SetFixedPitchFont(QWidget& AWidget, const QString& AFamily);

@@ -3,6 +3,7 @@
 #include "ui_main_form.h"
 
 #include <QFont>
+#include <QFontDatabase>
 
 namespace korvel {
 
@@ -17,9 +18,12 @@ QFont PanelFont(const QStringList& AFamilies, QFont::StyleHint AHint, int APixel
   return Font;
 }
 
-// Segoe UI where it exists; the system's sans font elsewhere.
+// Segoe UI where it exists; the system's sans font elsewhere, and else the font the system's own
+// windows use (on Windows without Segoe UI, where a missing name gives the first family of all).
 QFont UiFont(int APixelSize, bool ABold = false) {
-  return PanelFont({QStringLiteral("Segoe UI"), QStringLiteral("Sans Serif")}, QFont::SansSerif, APixelSize, ABold);
+  return PanelFont({QStringLiteral("Segoe UI"), QStringLiteral("Sans Serif"),
+                    QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()},
+                   QFont::SansSerif, APixelSize, ABold);
 }
 
 // Consolas where it exists, else the first fixed-width font the machine has.

@@ -59,6 +59,7 @@ std::unique_ptr<QWidget> MakePanel(const std::string& AFolder) {
 
   Logger.Info("Merkez DB bağlantısı açılıyor: root@127.0.0.1:3306/korveldb");
   Logger.Success("Manuel sync: 1250 ürün merkezden alındı");
+  Logger.Success("Yedek alındı: korveldb_2025-03-05_1100.zip (ŞUBE: İSTANBUL DAĞITIM)");
   Logger.Warning("Sunucu saati farkı: 2 dakika");
   Logger.Error("Manuel sync hatası: Lost connection to server during query (Merkez DB: 127.0.0.1:3306, "
                "bağlantı koptu; bir sonraki geçişte yeniden bağlanılacak, yarım kalan satırlar yeniden gönderilir)");
