@@ -1,8 +1,10 @@
 #include "manager/server_contract.h"
 
+#include "platform/app_dir.h"
+
 namespace korvel::manager {
 
-std::string ServerExecutablePath(const std::string& AFolder) { return AFolder + KServerExecutableName; }
+std::string ServerExecutablePath(const std::string& AFolder) { return AFolder + ProgramFileName(KServerExecutableName); }
 
 std::string ServerLogPath(const std::string& AFolder) { return AFolder + KServerLogRelativePath; }
 

@@ -9,8 +9,8 @@
 
 namespace korvel::manager {
 
-// The server's executable, beside the manager's own; run with rights and one switch, it registers
-// or removes the service and ends.
+// The server's executable (with the system's program suffix), beside the manager's own; run with
+// rights and one switch, it registers or removes the service and ends.
 inline constexpr char KServerExecutableName[] = "KorvelServer";
 inline constexpr char KInstallSwitch[] = "/install";
 inline constexpr char KUninstallSwitch[] = "/uninstall";
