@@ -66,7 +66,15 @@ QFont FixedWidthFont(const QStringList& AFamilies, int APixelSize) {
     Font.setStyleHint(QFont::TypeWriter);
     if (IsFixedWidth(Font)) return Font;
   }
-  return Sized(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // Then the system's fixed font, which is not always one (Qt's offscreen platform on Windows names
+  // a proportional font), and else the first family of the machine that measures fixed-width.
+  const QFont System = Sized(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  if (IsFixedWidth(System)) return System;
+  for (const QString& Family : QFontDatabase::families()) {
+    const QFont Font = Sized(QFont(Family));
+    if (IsFixedWidth(Font)) return Font;
+  }
+  return System;
 }
 
 void SetFixedPitchFont(QWidget& AWidget, const QString& AFamily) {
