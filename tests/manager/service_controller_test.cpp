@@ -1,6 +1,7 @@
 // The manager's service buttons without their window: what each outcome of a change shows, and in
 // which order, against the stand-in service control.
 #include "manager/service_controller.h"
+#include "support/program_file.h"
 #include "support/standin_service_control.h"
 #include "support/temp_dir.h"
 
@@ -48,15 +49,16 @@ class ServiceControllerTest : public QObject {
     using O = TServiceChangeOutcome;
     const QString Refused = "error: Islem basarisiz! Yonetici olarak calistirmayi deneyin.";
     const QString Question = "question: Servisi kaldirmak istediginizden emin misiniz?";
+    const QString Server = QString::fromStdString(ProgramFile("KorvelServer"));
     QTest::newRow("install done") << "install" << int(O::coDone) << true << true
                                   << QStringList{"state read", "log: Servis kurulumu baslatildi"};
     QTest::newRow("install refused") << "install" << int(O::coElevationRefused) << true << true
                                      << QStringList{Refused, "log: Servis kurulumu baslatildi"};
     QTest::newRow("install failed") << "install" << int(O::coFailed) << true << true
-                                    << QStringList{"log: KorvelServer /install hatasi: stand-in refused", "state read",
+                                    << QStringList{"log: " + Server + " /install hatasi: stand-in refused", "state read",
                                                    "log: Servis kurulumu baslatildi"};
     QTest::newRow("install without executable") << "install" << int(O::coDone) << false << true
-                                                << QStringList{"error: KorvelServer bulunamadi!\n<folder>KorvelServer",
+                                                << QStringList{"error: " + Server + " bulunamadi!\n<folder>" + Server,
                                                                "log: Servis kurulumu baslatildi"};
     QTest::newRow("remove done") << "uninstall" << int(O::coDone) << true << true
                                  << QStringList{Question, "state read", "log: Servis kaldirildi"};
@@ -81,7 +83,7 @@ class ServiceControllerTest : public QObject {
     QFETCH(bool, Answer);
     QFETCH(QStringList, Shown);
     const TTempDir Folder("korvel-service-controller-");
-    if (Executable) std::ofstream(Folder.Path() + "KorvelServer") << "#!/bin/sh\n";
+    if (Executable) std::ofstream(Folder.Path() + ProgramFile("KorvelServer")) << "#!/bin/sh\n";
     TStandinServiceControl Control;
     Control.SetOutcome(TServiceChangeOutcome(Outcome));
     TRecordingView View;
