@@ -66,8 +66,8 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DI
 # With Qt, the DLLs a program loads go beside it in the build tree too (korvel_program_dlls), so it
 # runs from there and the tests can copy it with them: the compiler's runtime, Qt's libraries, the
 # platform and style plugins.
-function(korvel_finish_windows_programs)
-  set(copies)
+# The compiler's runtime DLLs, for the programs and test programs that load Qt's DLLs.
+function(korvel_compiler_runtime_dlls out)
   set(dlls)
   foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
@@ -77,15 +77,27 @@ function(korvel_finish_windows_programs)
     endif()
     list(APPEND dlls ${dll})
   endforeach()
+  set(${out} ${dlls} PARENT_SCOPE)
+endfunction()
+
+# A program that loads Qt's DLLs takes the compiler's runtime as DLLs too: one C++ runtime in the
+# process.
+function(korvel_link_runtime_as_dlls target)
+  get_target_property(options ${target} LINK_OPTIONS)
+  list(REMOVE_ITEM options -static)
+  set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
+endfunction()
+
+function(korvel_finish_windows_programs)
+  set(copies)
+  korvel_compiler_runtime_dlls(dlls)
   foreach(program KorvelServis KorvelManager)
     if(NOT TARGET ${program})
       continue()
     endif()
     target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/program.rc)
     if(KORVEL_WITH_GUI)
-      get_target_property(options ${program} LINK_OPTIONS)
-      list(REMOVE_ITEM options -static)
-      set_target_properties(${program} PROPERTIES LINK_OPTIONS "${options}")
+      korvel_link_runtime_as_dlls(${program})
       find_package(Qt6 REQUIRED COMPONENTS Widgets)  # its targets, here in the top folder
       set(folder $<TARGET_FILE_DIR:${program}>)
       list(APPEND copies
