@@ -69,7 +69,8 @@ endfunction()
 # measured (AHugeLine..., ATickReads...). Two cases
 # are built of Linux's own calls and are not in the Windows build at all (#ifdef __linux__ in their
 # files): the panel run as root in a user's folder (owners, modes, fork) and the manager's install
-# through systemd's service control with pkexec standing in.
+# through systemd's service control with pkexec standing in; window_windows_test holds the Windows
+# counterparts of what differs.
 korvel_add_windows_qt_test(gui_test ${KORVEL_TESTS}/gui/gui_test.cpp)
 
 korvel_add_windows_qt_test(panel_window_test ${KORVEL_TESTS}/panel/panel_window_test.cpp
@@ -102,3 +103,12 @@ foreach(test log_follower_test monitor_replies_test server_api_client_test plain
   korvel_use_qt_dlls(${test})
 endforeach()
 
+# The Windows counterparts of what differs: program folders with backslashes and Turkish letters,
+# KorvelServer.exe and its log, the rights prompt ("runas") through the Windows service control.
+add_executable(standin_korvel_server standin_korvel_server.cpp)
+target_link_options(standin_korvel_server PRIVATE -municode)
+korvel_add_windows_qt_test(window_windows_test window_windows_test.cpp)
+target_link_libraries(window_windows_test PRIVATE korvel_panel korvel_manager)
+add_dependencies(window_windows_test standin_korvel_server)
+target_compile_definitions(window_windows_test PRIVATE
+  KORVEL_STANDIN_SERVER="Z:$<TARGET_FILE:standin_korvel_server>")
