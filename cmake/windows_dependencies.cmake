@@ -63,9 +63,6 @@ set(KORVEL_PLATFORM_LIBRARIES advapi32 shell32 ws2_32 psapi)
 enable_language(RC)
 set(KORVEL_PROGRAM_MANIFEST ${CMAKE_SOURCE_DIR}/cmake/windows/program.manifest)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DIR}/program.rc @ONLY)
-# With Qt, the DLLs a program loads go beside it in the build tree too (korvel_program_dlls), so it
-# runs from there and the tests can copy it with them: the compiler's runtime, Qt's libraries, the
-# platform and style plugins.
 # The compiler's runtime DLLs, for the programs and test programs that load Qt's DLLs.
 function(korvel_compiler_runtime_dlls out)
   set(dlls)
@@ -88,6 +85,9 @@ function(korvel_link_runtime_as_dlls target)
   set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
 endfunction()
 
+# With Qt, the DLLs a program loads go beside it in the build tree too (korvel_program_dlls), so it
+# runs from there and the tests can copy it with them: the compiler's runtime, Qt's libraries, the
+# platform and style plugins.
 function(korvel_finish_windows_programs)
   set(copies)
   korvel_compiler_runtime_dlls(dlls)

@@ -66,11 +66,10 @@ endfunction()
 # tool, which does not log in, so no wrong password fails one (FailedManualBackupSaysSo); Windows
 # keeps pipes apart from file names, so none can stand at the server log's place (APipe...); wine
 # keeps no count of the bytes a process reads (GetProcessIoCounters gives 0), so reads cannot be
-# measured (AHugeLine..., ATickReads...). Two cases
-# are built of Linux's own calls and are not in the Windows build at all (#ifdef __linux__ in their
-# files): the panel run as root in a user's folder (owners, modes, fork) and the manager's install
-# through systemd's service control with pkexec standing in; window_windows_test holds the Windows
-# counterparts of what differs.
+# measured (AHugeLine..., ATickReads...). Two cases are built of Linux's own calls and are not in
+# the Windows build at all (#ifdef __linux__ in their files): the panel run as root in a user's
+# folder (owners, modes, fork) and the manager's install through systemd's service control with
+# pkexec standing in; window_windows_test holds the Windows counterparts of what differs.
 korvel_add_windows_qt_test(gui_test ${KORVEL_TESTS}/gui/gui_test.cpp)
 
 korvel_add_windows_qt_test(panel_window_test ${KORVEL_TESTS}/panel/panel_window_test.cpp
