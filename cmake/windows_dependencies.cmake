@@ -59,23 +59,66 @@ target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32 crypt32)
 set(KORVEL_PLATFORM_LIBRARIES advapi32 shell32 ws2_32 psapi)
 
 # Each program carries its manifest (cmake/windows/program.manifest: run as invoked, Windows 10)
-# and its icon, added once every target exists.
+# and an icon (packaging/windows/icons/ICON.ico): korvel_program_resources(target icon).
 enable_language(RC)
 set(KORVEL_PROGRAM_MANIFEST ${CMAKE_SOURCE_DIR}/cmake/windows/program.manifest)
+function(korvel_program_resources target icon)
+  set(KORVEL_PROGRAM_ICON ${CMAKE_SOURCE_DIR}/packaging/windows/icons/${icon}.ico)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DIR}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/${target}.rc)
+endfunction()
+
+# The compiler's runtime DLLs, for the programs and test programs that load Qt's DLLs.
+function(korvel_compiler_runtime_dlls out)
+  set(dlls)
+  foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+      OUTPUT_VARIABLE dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${dll}")
+      set(dll /usr/x86_64-w64-mingw32/lib/${runtime})
+    endif()
+    list(APPEND dlls ${dll})
+  endforeach()
+  set(${out} ${dlls} PARENT_SCOPE)
+endfunction()
+
+# A program that loads Qt's DLLs takes the compiler's runtime as DLLs too, as Qt's own DLLs do: one
+# C++ runtime in the process.
+function(korvel_link_runtime_as_dlls target)
+  get_target_property(options ${target} LINK_OPTIONS)
+  list(REMOVE_ITEM options -static)
+  set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
+endfunction()
+
+# A Qt program on a display: OUT receives the commands that put what it loads beside it: the
+# runtime, Qt's Core, Gui and Widgets and any further Qt libraries named after OUT (Test), the
+# windows platform and the style plugin.
+function(korvel_use_qt_dlls program out)
+  korvel_link_runtime_as_dlls(${program})
+  korvel_compiler_runtime_dlls(dlls)
+  foreach(library Core Gui Widgets ${ARGN})
+    list(APPEND dlls $<TARGET_FILE:Qt6::${library}>)
+  endforeach()
+  set(folder $<TARGET_FILE_DIR:${program}>)
+  set(${out}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} ${folder}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/platforms ${folder}/styles
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> ${folder}/platforms
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> ${folder}/styles
+    PARENT_SCOPE)
+endfunction()
+
+# With Qt, the DLLs a program loads go beside it in the build tree too (korvel_program_dlls), so it
+# runs from there and the tests can copy it with them. Done once every target exists.
 set(KORVEL_ICON_KorvelServis korvel-servis)
 set(KORVEL_ICON_KorvelManager korvel-manager)
-# With Qt, the DLLs a program loads go beside it in the build tree too (korvel_program_dlls), so it
-# runs from there and the tests can copy it with them: the compiler's runtime, Qt's libraries, the
-# platform and style plugins.
 function(korvel_finish_windows_programs)
   set(copies)
   foreach(program KorvelServis KorvelManager)
     if(NOT TARGET ${program})
       continue()
     endif()
-    set(KORVEL_PROGRAM_ICON ${CMAKE_SOURCE_DIR}/packaging/windows/icons/${KORVEL_ICON_${program}}.ico)
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_BINARY_DIR}/${program}.rc @ONLY)
-    target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/${program}.rc)
+    korvel_program_resources(${program} ${KORVEL_ICON_${program}})
     if(KORVEL_WITH_GUI)
       find_package(Qt6 REQUIRED COMPONENTS Widgets)  # its targets, here in the top folder
       korvel_use_qt_dlls(${program} program_copies)
@@ -88,31 +131,3 @@ function(korvel_finish_windows_programs)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korvel_finish_windows_programs)
-
-# A Qt program takes the compiler's runtime as DLLs, as Qt's own DLLs do (one C++ runtime in the
-# process); OUT receives the commands that put what it loads beside it: the runtime, Qt's Core, Gui
-# and Widgets and any further Qt libraries named after OUT (Test), the platform and style plugins.
-function(korvel_use_qt_dlls program out)
-  get_target_property(options ${program} LINK_OPTIONS)
-  list(REMOVE_ITEM options -static)
-  set_target_properties(${program} PROPERTIES LINK_OPTIONS "${options}")
-  set(dlls)
-  foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
-      OUTPUT_VARIABLE dll OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${dll}")
-      set(dll /usr/x86_64-w64-mingw32/lib/${runtime})
-    endif()
-    list(APPEND dlls ${dll})
-  endforeach()
-  foreach(library Core Gui Widgets ${ARGN})
-    list(APPEND dlls $<TARGET_FILE:Qt6::${library}>)
-  endforeach()
-  set(folder $<TARGET_FILE_DIR:${program}>)
-  set(${out}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} ${folder}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/platforms ${folder}/styles
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> ${folder}/platforms
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> ${folder}/styles
-    PARENT_SCOPE)
-endfunction()

@@ -1,5 +1,6 @@
 #include "gui/background_runner.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -30,7 +31,9 @@ void TBackgroundRunner::Run(std::function<void()> AWork, std::function<void()> A
         [this, Ended, Finished] {
           if (Finished) Finished();
           *Ended = true;
-          --FRunning;
+          // A WaitForAll sees the last end at once: on Windows a wait for more events that has
+          // served this hand-over would otherwise go on waiting for the next event.
+          if (--FRunning == 0) QAbstractEventDispatcher::instance()->wakeUp();
         },
         Qt::QueuedConnection);
   });

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace korvel::manager {
 
@@ -31,59 +32,70 @@ std::string ErrorText(httplib::Error AError, const std::string& AWhere) {
 }
 
 // The client's own limits apply to each read, so a server that sends a byte now and then would
-// keep a request going for ever. The watch ends the request from beside it at the deadline, or
-// when the window's stop is raised, by shutting the client's socket.
-class TRequestWatch {
- public:
-  enum class TEnd : std::uint8_t { weNone, weDeadline, weStop };
+// keep a request going for ever, and a window that closes must not wait for a request at all. So
+// the request runs on a thread of its own, which the caller waits for until it has returned, its
+// deadline has passed or the window's stop is raised. One ended early is shut (Client::stop, again
+// and again: one that had not reached its socket yet is caught by the next call). Linux wakes a
+// wait on a socket that is shut; Windows does not, and there a request that has not returned a
+// moment later is left to end alone at its own read limit, on its thread, which holds all it uses.
+struct TRequestRun {
+  TRequestRun(const std::string& AHost, int APort) : Client(AHost, APort) {}
 
-  TRequestWatch(httplib::Client& AClient, TSteadyClock::time_point ADeadline, const TRequestStop* AStop)
-      : FClient(AClient), FDeadline(ADeadline), FStop(AStop), FThread([this] { Watch(); }) {}
-  ~TRequestWatch() { Finish(); }
-  TRequestWatch(const TRequestWatch&) = delete;
-  TRequestWatch& operator=(const TRequestWatch&) = delete;
-
-  // Once the request has returned: ends the watch and tells whether it was the watch that ended it.
-  TEnd Finish() {
-    {
-      std::lock_guard Guard(FLock);
-      FDone = true;
-    }
-    FWake.notify_all();
-    if (FThread.joinable()) FThread.join();
-    return FEnd;
-  }
-
- private:
-  void Watch() {
-    std::unique_lock Guard(FLock);
-    while (!FDone) {
-      if (FEnd == TEnd::weNone) {
-        if (FStop && FStop->Raised()) FEnd = TEnd::weStop;
-        else if (TSteadyClock::now() >= FDeadline) FEnd = TEnd::weDeadline;
-      }
-      if (FEnd != TEnd::weNone) {
-        // Again and again until the request has returned: one that had not reached its socket yet
-        // is caught by the next call.
-        Guard.unlock();
-        FClient.stop();
-        Guard.lock();
-        FWake.wait_for(Guard, KWatchStep, [this] { return FDone; });
-      } else {
-        FWake.wait_until(Guard, std::min(FDeadline, TSteadyClock::now() + KWatchStep), [this] { return FDone; });
-      }
-    }
-  }
-
-  httplib::Client& FClient;
-  TSteadyClock::time_point FDeadline;
-  const TRequestStop* FStop;
-  std::mutex FLock;
-  std::condition_variable FWake;
-  bool FDone = false;
-  TEnd FEnd = TEnd::weNone;
-  std::thread FThread;  // last: starts once the rest is set
+  httplib::Client Client;
+  httplib::Request Request;
+  httplib::Response Response;
+  TApiReply Reply;  // the body as far as it was read
+  std::mutex Lock;
+  std::condition_variable Returned;
+  bool Done = false;  // the rest below only once this is set
+  bool Sent = false;
+  httplib::Error Error = httplib::Error::Success;
 };
+
+enum class TEnd : std::uint8_t { weReturned, weDeadline, weStop };
+
+// How long a request that was shut is waited for before it is left to end alone.
+constexpr std::chrono::milliseconds KShutGrace{300};
+
+// The reason the wait ended, and whether the request had returned by then.
+std::pair<TEnd, bool> RunRequest(const std::shared_ptr<TRequestRun>& ARun, TSteadyClock::time_point ADeadline,
+                                 const TRequestStop* AStop) {
+  std::thread([ARun] {
+    httplib::Error Error = httplib::Error::Success;
+    const bool Sent = ARun->Client.send(ARun->Request, ARun->Response, Error);
+    {
+      std::lock_guard Guard(ARun->Lock);
+      ARun->Sent = Sent;
+      ARun->Error = Error;
+      ARun->Done = true;
+    }
+    ARun->Returned.notify_all();
+  }).detach();
+
+  const auto Done = [&ARun] { return ARun->Done; };
+  std::unique_lock Guard(ARun->Lock);
+  TEnd End = TEnd::weReturned;
+  TSteadyClock::time_point GiveUp;
+  for (;;) {
+    if (ARun->Done) return {End, true};
+    const TSteadyClock::time_point Now = TSteadyClock::now();
+    if (End == TEnd::weReturned) {
+      if (AStop && AStop->Raised()) End = TEnd::weStop;
+      else if (Now >= ADeadline) End = TEnd::weDeadline;
+      if (End != TEnd::weReturned) GiveUp = Now + KShutGrace;
+    }
+    if (End == TEnd::weReturned) {
+      ARun->Returned.wait_until(Guard, std::min(ADeadline, Now + KWatchStep), Done);
+    } else if (Now >= GiveUp) {
+      return {End, false};
+    } else {
+      Guard.unlock();
+      ARun->Client.stop();
+      Guard.lock();
+      ARun->Returned.wait_for(Guard, KWatchStep, Done);
+    }
+  }
+}
 
 }  // namespace
 
@@ -106,12 +118,13 @@ TApiReply TServerApiClient::Send(const std::string& AMethod, const std::string& 
     return Reply;
   }
   try {
-    httplib::Client Client(FHost, FPort);
+    const auto Run = std::make_shared<TRequestRun>(FHost, FPort);
+    httplib::Client& Client = Run->Client;
     Client.set_connection_timeout(FTimeouts.Connect);
     Client.set_read_timeout(FTimeouts.Response);
     Client.set_write_timeout(FTimeouts.Response);
 
-    httplib::Request Request;
+    httplib::Request& Request = Run->Request;
     Request.method = AMethod;
     Request.path = APath;
     if (AMethod == "POST") {
@@ -119,40 +132,32 @@ TApiReply TServerApiClient::Send(const std::string& AMethod, const std::string& 
       Request.set_header("Content-Type", "application/json");
     }
     // The body up to the cap; past it the reading stops, and what was read stands.
-    Request.content_receiver = [&Reply](const char* AData, std::size_t ALength, std::uint64_t, std::uint64_t) {
-      const std::size_t Room = KMaxReplyBody - Reply.Body.size();
-      Reply.Body.append(AData, std::min(Room, ALength));
-      Reply.BodyCut = ALength > Room;
-      return !Reply.BodyCut;
+    Request.content_receiver = [Body = &Run->Reply](const char* AData, std::size_t ALength, std::uint64_t,
+                                                    std::uint64_t) {
+      const std::size_t Room = KMaxReplyBody - Body->Body.size();
+      Body->Body.append(AData, std::min(Room, ALength));
+      Body->BodyCut = ALength > Room;
+      return !Body->BodyCut;
     };
-    httplib::Response Response;
-    httplib::Error Error = httplib::Error::Success;
-    bool Sent = false;
-    TRequestWatch::TEnd End = TRequestWatch::TEnd::weNone;
-    {
-      const std::chrono::milliseconds Limit = FTimeouts.Connect + FTimeouts.Response;
-      TRequestWatch Watch(Client, TSteadyClock::now() + Limit, FStop.get());
-      Sent = Client.send(Request, Response, Error);
-      End = Watch.Finish();
-      if (End == TRequestWatch::TEnd::weDeadline && !Reply.BodyCut) {
-        Reply = TApiReply{};
-        Reply.Error = fmt::format("Yanit alinamadi: istek {} ms icinde tamamlanmadi ({})", Limit.count(), Where);
-        return Reply;
-      }
-    }
-    if (End == TRequestWatch::TEnd::weStop) {
-      Reply = TApiReply{};
+    const std::chrono::milliseconds Limit = FTimeouts.Connect + FTimeouts.Response;
+    const auto [End, Returned] = RunRequest(Run, TSteadyClock::now() + Limit, FStop.get());
+    if (End == TEnd::weStop) {
       Reply.Error = fmt::format("Istek durduruldu ({})", Where);
       return Reply;
     }
-    if (!Sent && !Reply.BodyCut) {
-      Reply = TApiReply{};
-      Reply.Error = ErrorText(Error, Where);
+    // A reply cut at the cap stands, however late its reading was ended.
+    if (End == TEnd::weDeadline && !(Returned && Run->Reply.BodyCut)) {
+      Reply.Error = fmt::format("Yanit alinamadi: istek {} ms icinde tamamlanmadi ({})", Limit.count(), Where);
       return Reply;
     }
+    if (!Run->Sent && !Run->Reply.BodyCut) {
+      Reply.Error = ErrorText(Run->Error, Where);
+      return Reply;
+    }
+    Reply = std::move(Run->Reply);
     Reply.Answered = true;
-    Reply.Status = Response.status;
-    Reply.StatusText = Response.reason;
+    Reply.Status = Run->Response.status;
+    Reply.StatusText = Run->Response.reason;
   } catch (const std::exception& E) {
     Reply = TApiReply{};
     Reply.Error = fmt::format("HTTP hatasi: {} ({})", E.what(), Where);

@@ -1,12 +1,17 @@
 #include "manager/server_contract.h"
 
-#include "platform/app_dir.h"
+#include "platform/program_search.h"
+#include "platform/utf8_path.h"
 
 namespace korvel::manager {
 
-std::string ServerExecutablePath(const std::string& AFolder) { return AFolder + ProgramFileName(KServerExecutableName); }
+std::string ServerExecutableFileName() { return ProgramFileName(KServerExecutableName); }
 
-std::string ServerLogPath(const std::string& AFolder) { return AFolder + KServerLogRelativePath; }
+std::string ServerExecutablePath(const std::string& AFolder) { return AFolder + ServerExecutableFileName(); }
+
+std::string ServerLogPath(const std::string& AFolder) {
+  return AFolder + Utf8FromPath(PathFromUtf8(KServerLogRelativePath).make_preferred());
+}
 
 TServiceIdentity ManagedServiceIdentity(const std::string& AFolder) {
   TServiceIdentity Identity;

@@ -9,8 +9,9 @@
 
 namespace korvel::manager {
 
-// The server's executable (with the system's program suffix), beside the manager's own; run with
-// rights and one switch, it registers or removes the service and ends.
+// The server's executable, beside the manager's own, named as the system names a program's file
+// (ServerExecutableFileName); run with rights and one switch, it registers or removes the service
+// and ends.
 inline constexpr char KServerExecutableName[] = "KorvelServer";
 inline constexpr char KInstallSwitch[] = "/install";
 inline constexpr char KUninstallSwitch[] = "/uninstall";
@@ -20,7 +21,8 @@ inline constexpr std::chrono::milliseconds KServerCommandTimeLimit{10000};
 // The service the executable registers.
 inline constexpr char KServiceName[] = "KorvelService";
 
-// The server's log, UTF-8, one entry per line, growing by appended lines.
+// The server's log, UTF-8, one entry per line, growing by appended lines; below the folder, with
+// the system's separator.
 inline constexpr char KServerLogRelativePath[] = "logs/korvel.log";
 
 // The HTTP API: plain HTTP on this host, at the port of the settings' server section; 200 is the
@@ -48,7 +50,9 @@ inline constexpr int KDefaultHttpPort = 3001;
 // The server's socket port: the HTTP port + 1 (shown only).
 constexpr int TcpPortOf(int AHttpPort) { return AHttpPort + 1; }
 
-// AFolder is the manager's own folder, ending with '/'.
+// "KorvelServer", or "KorvelServer.exe" on Windows.
+std::string ServerExecutableFileName();
+// AFolder is the manager's own folder, ending with the separator.
 std::string ServerExecutablePath(const std::string& AFolder);
 std::string ServerLogPath(const std::string& AFolder);
 // The managed service, installed and removed through ServerExecutablePath(AFolder).

@@ -2,7 +2,6 @@
 
 #include "gui/painting_wait.h"
 #include "manager/server_contract.h"
-#include "platform/app_dir.h"
 #include "platform/utf8_path.h"
 
 #include <QScopedValueRollback>
@@ -23,11 +22,10 @@ TServiceController::TServiceController(TServiceControl& AControl, std::string AS
 
 void TServiceController::RunServerExe(const char* ASwitch) {
   const std::string Path = ServerExecutablePath(FServerFolder);
-  const QString FileName = QString::fromStdString(ProgramFileName(KServerExecutableName));
   std::error_code Error;
   if (!std::filesystem::is_regular_file(PathFromUtf8(Path), Error)) {
-    FView.ShowError(
-        QStringLiteral("%1 bulunamadi!\n%2").arg(FileName, QString::fromStdString(Path)));
+    FView.ShowError(QStringLiteral("%1 bulunamadi!\n%2")
+                        .arg(QString::fromStdString(ServerExecutableFileName()), QString::fromStdString(Path)));
     return;
   }
   const QScopedValueRollback Busy(FBusy, true);
@@ -44,7 +42,7 @@ void TServiceController::RunServerExe(const char* ASwitch) {
       // The executable ran but failed or outlived the limit: the flow goes on (the state shows
       // what it did), and the log says what it reported.
       FView.AddLog(QStringLiteral("%1 %2 hatasi: %3")
-                       .arg(FileName, QLatin1String(ASwitch),
+                       .arg(QString::fromStdString(ServerExecutableFileName()), QLatin1String(ASwitch),
                             QString::fromStdString(Result.Message)));
       break;
     case TServiceChangeOutcome::coDone: break;

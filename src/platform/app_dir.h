@@ -9,8 +9,6 @@ std::string ExecutablePath();
 // Folder of the running executable, ending with the path separator: the program's settings and
 // logs live there.
 std::string GetAppDir();
-// The file name of a program called AStem on this system ("KorvelServer", "KorvelServer.exe").
-std::string ProgramFileName(const std::string& AStem);
 // Mount point of the file system that holds the running executable, ending with the separator.
 std::string ExecutableVolumeRoot();
 

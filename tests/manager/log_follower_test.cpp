@@ -1,14 +1,11 @@
 // The server log's tail: what the main window shows at its start and on each tick.
 #include "manager/log_follower.h"
 #include "support/bytes_read.h"
+#include "support/planted_pipe.h"
 #include "support/standin_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -178,10 +175,10 @@ TEST_F(LogFollowerTest, ATickReadsABoundedPartAndNeverTheLineInProgressAgain) {
 
 // A pipe at the log's place (no writer) would hold the window in the opening: it is no log.
 TEST_F(LogFollowerTest, APipeAtTheLogsPlaceIsNoLogAndNeverWaits) {
-  ASSERT_EQ(::mkfifo(Writer.Path().c_str(), 0600), 0);
+  ASSERT_TRUE(test::PlantPipe(Writer.Path()));
   auto Looked = std::async(std::launch::async, [this] { return Follower.LoadTail(50).size() + Follower.Poll().size(); });
   const bool InTime = Looked.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-  if (!InTime) ::close(::open(Writer.Path().c_str(), O_WRONLY | O_NONBLOCK));  // frees a reader stuck in the opening
+  if (!InTime) test::FreeAStuckReader(Writer.Path());
   ASSERT_TRUE(InTime);
   EXPECT_EQ(Looked.get(), 0u);
   EXPECT_EQ(Follower.LastLogLine(), 0);

@@ -6,6 +6,7 @@
 #include "manager/manager_window.h"
 #include "support/bytes_read.h"
 #include "support/free_port.h"
+#include "support/planted_pipe.h"
 #include "support/test_servers.h"
 
 #include <QDesktopServices>
@@ -14,10 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -346,13 +343,13 @@ class MainFormChecksTest : public QObject {
   // A pipe at the server log's place: opening it would wait for a writer.
   void APipeAsTheServerLogNeverHoldsTheWindow() {
     TManagerWindow W;
-    QCOMPARE(::mkfifo(W.Log.Path().c_str(), 0600), 0);
+    QVERIFY(PlantPipe(W.Log.Path()));
     std::promise<void> Opened;
     std::atomic<bool> Stuck{false};
     std::thread Rescue([&, Done = Opened.get_future()] {
       if (Done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
       Stuck = true;  // free the window thread stuck in the opening, so the test can fail
-      ::close(::open(W.Log.Path().c_str(), O_WRONLY | O_NONBLOCK));
+      FreeAStuckReader(W.Log.Path());
     });
     W.Open();
     Opened.set_value();

@@ -5,7 +5,10 @@
 #include "gui/widget_colours.h"
 #include "manager/manager_window.h"
 #include "manager/server_contract.h"
+#include "support/program_file.h"
+#ifdef __linux__  // the Linux service control with a pkexec stand-in (a case of its own below)
 #include "platform/linux/systemd_service_control.h"
+#endif
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -347,7 +350,8 @@ class MainFormTest : public QObject {
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click("BtnServiceInstall");
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
-    QCOMPARE(TMessageBox::LastShown()->Text, "KorvelServer bulunamadi!\n" + QString::fromStdString(W.Path()) + "KorvelServer");
+    const QString Server = QString::fromStdString(ProgramFile("KorvelServer"));
+    QCOMPARE(TMessageBox::LastShown()->Text, Server + " bulunamadi!\n" + QString::fromStdString(W.Path()) + Server);
     QVERIFY(W.ChangesMade().isEmpty());
     QCOMPARE(W.LastOwnLine(), QString("Servis kurulumu baslatildi"));
   }
@@ -362,15 +366,16 @@ class MainFormTest : public QObject {
     using O = TServiceChangeOutcome;
     const QString Refused = "Islem basarisiz! Yonetici olarak calistirmayi deneyin.";
     const QString Stand = "stand-in refused";
+    const QString Server = QString::fromStdString(ProgramFile("KorvelServer"));
     QTest::newRow("install done") << true << int(O::coDone) << "" << QStringList{"Servis kurulumu baslatildi"} << "Durduruldu" << Stand;
     QTest::newRow("install refused") << true << int(O::coElevationRefused) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil" << Stand;
     QTest::newRow("install not launched") << true << int(O::coNotLaunched) << Refused << QStringList{"Servis kurulumu baslatildi"} << "Kurulu degil" << Stand;
     QTest::newRow("install failed") << true << int(O::coFailed) << ""
-                                    << QStringList{"KorvelServer /install hatasi: stand-in refused", "Servis kurulumu baslatildi"} << "Kurulu degil" << Stand;
+                                    << QStringList{Server + " /install hatasi: stand-in refused", "Servis kurulumu baslatildi"} << "Kurulu degil" << Stand;
     // Texts from the platform are shown in plain ASCII, as everything the manager shows.
     QTest::newRow("install failed, Turkish detail")
         << true << int(O::coFailed) << ""
-        << QStringList{"KorvelServer /install hatasi: KorvelServer zaman asimina ugradi; sonlandirilamadi, hala calisiyor",
+        << QStringList{Server + " /install hatasi: KorvelServer zaman asimina ugradi; sonlandirilamadi, hala calisiyor",
                        "Servis kurulumu baslatildi"}
         << "Kurulu degil" << QString::fromUtf8("KorvelServer zaman aşımına uğradı; sonlandırılamadı, hâlâ çalışıyor");
     QTest::newRow("remove done") << false << int(O::coDone) << "" << QStringList{"Servis kaldirildi"} << "Kurulu degil" << Stand;
@@ -385,7 +390,7 @@ class MainFormTest : public QObject {
     QFETCH(QString, StateText);
     QFETCH(QString, Detail);
     TManagerWindow W;
-    std::ofstream(W.Path() + "KorvelServer") << "#!/bin/sh\n";
+    std::ofstream(W.Path() + ProgramFile("KorvelServer")) << "#!/bin/sh\n";
     W.ServiceControl.SetState(Install ? TServiceRunState::rsNotInstalled : TServiceRunState::rsStopped);
     W.Open();
     W.ServiceControl.SetOutcome(TServiceChangeOutcome(Outcome), Detail.toStdString());
@@ -405,6 +410,7 @@ class MainFormTest : public QObject {
     QCOMPARE(W.Child<QLabel>("LabelServiceStatus").text(), StateText);
   }
 
+#ifdef __linux__  // systemd's service control and pkexec: not in the Windows build
   // The real service control and process runner, with pkexec standing in: the person takes 1.5 s
   // over the rights prompt, then the server's executable outlives its limit (1 s here).
   void InstallTimesTheServerNotThePromptAndSaysWhatItKnows() {
@@ -439,6 +445,7 @@ class MainFormTest : public QObject {
              (QStringList{"KorvelServer /install hatasi: " + QString::fromStdString(Server) + " zaman asimina ugradi",
                           "Servis kurulumu baslatildi"}));
   }
+#endif
 
   void ADamagedSettingsFileIsReportedBeforeAnythingCanOverwriteIt() {
     TManagerWindow W;
@@ -454,7 +461,7 @@ class MainFormTest : public QObject {
 
   void RemovalAsksFirst() {
     TManagerWindow W;
-    std::ofstream(W.Path() + "KorvelServer") << "#!/bin/sh\n";
+    std::ofstream(W.Path() + ProgramFile("KorvelServer")) << "#!/bin/sh\n";
     W.ServiceControl.SetState(TServiceRunState::rsStopped);
     W.Open();
     const qsizetype Before = W.OwnLines().size();

@@ -26,12 +26,15 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace korvel::test {
 
 class TManagerWindow {
  public:
-  TManagerWindow() : ConfigManager(KManagerVariant, Folder.Path()), Log(Folder.Path()) {
+  // In a folder of the test's own, whose name starts with AFolderPrefix.
+  explicit TManagerWindow(std::string_view AFolderPrefix = "korvel-manager-")
+      : Folder(AFolderPrefix), ConfigManager(KManagerVariant, Folder.Path()), Log(Folder.Path()) {
     TMessageBox::ClearNextAnswers();
     TMessageBox::ClearLastShown();
     // A box a test did not answer in advance would wait for a user: close it and say so, unless
@@ -121,7 +124,7 @@ class TManagerWindow {
     return Count;
   }
 
-  TTempDir Folder{"korvel-manager-"};
+  TTempDir Folder;
   TConfigManager ConfigManager;
   TStandinServiceControl ServiceControl;
   TServerLogWriter Log;

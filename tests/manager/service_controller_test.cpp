@@ -1,8 +1,7 @@
 // The manager's service buttons without their window: what each outcome of a change shows, and in
 // which order, against the stand-in service control.
 #include "manager/service_controller.h"
-#include "platform/app_dir.h"
-#include "platform/utf8_path.h"
+#include "support/program_file.h"
 #include "support/standin_service_control.h"
 #include "support/temp_dir.h"
 
@@ -50,8 +49,7 @@ class ServiceControllerTest : public QObject {
     using O = TServiceChangeOutcome;
     const QString Refused = "error: Islem basarisiz! Yonetici olarak calistirmayi deneyin.";
     const QString Question = "question: Servisi kaldirmak istediginizden emin misiniz?";
-    // "KorvelServer", or "KorvelServer.exe" on Windows.
-    const QString Server = QString::fromStdString(ProgramFileName("KorvelServer"));
+    const QString Server = QString::fromStdString(ProgramFile("KorvelServer"));
     QTest::newRow("install done") << "install" << int(O::coDone) << true << true
                                   << QStringList{"state read", "log: Servis kurulumu baslatildi"};
     QTest::newRow("install refused") << "install" << int(O::coElevationRefused) << true << true
@@ -85,7 +83,7 @@ class ServiceControllerTest : public QObject {
     QFETCH(bool, Answer);
     QFETCH(QStringList, Shown);
     const TTempDir Folder("korvel-service-controller-");
-    if (Executable) std::ofstream(PathFromUtf8(Folder.Path() + ProgramFileName("KorvelServer"))) << "#!/bin/sh\n";
+    if (Executable) std::ofstream(Folder.Path() + ProgramFile("KorvelServer")) << "#!/bin/sh\n";
     TStandinServiceControl Control;
     Control.SetOutcome(TServiceChangeOutcome(Outcome));
     TRecordingView View;

@@ -1,5 +1,7 @@
 #include "panel/panel_fixture.h"
 
+#include "support/dump_tool.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +17,7 @@ const char* const KOperationButtons[7] = {"BtnLocalTest",  "BtnMerkezTest",     
 
 TPanelFixture::TPanelFixture(const std::function<void(TAppConfig&)>& AChange, TServiceRunState AServiceState)
     : FService(AServiceState) {
+  ProvideDumpTool(FFolder.Path());
   TAppConfig Config = FFolder.ConfigManager().GetDefaultConfig();
   if (AChange) AChange(Config);
   TConfigManager Writer(KServisVariant, FFolder.Path());

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -27,9 +28,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef __linux__  // root, owners and modes of files (a case of its own below)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -570,7 +573,7 @@ class PanelWindowTest : public QObject {
                                             "14:05:09 [INF] bilgi", "14:05:09 [WRN] uyarı", "14:05:09 [ERR] hata",
                                             "14:05:09 [OK]  tamam", "14:05:09 etiketsiz"}));
     // The memo's own lines never reach the file; the logger's do, with their own stamp.
-    std::ifstream File(Logger.LogPath());
+    std::ifstream File(Logger.LogPath(), std::ios::binary);
     const std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
     QVERIFY(Text.find("[2024-03-01 14:05:09] [INFO] bilgi\r\n") != std::string::npos);
     QVERIFY(Text.find("Ayarlar kaydedildi") == std::string::npos);
@@ -648,7 +651,7 @@ class PanelWindowTest : public QObject {
 
     TFolderChooser::SetNextAnswer("/srv/yedek");
     Panel.Click("BtnBackupGozat");
-    QCOMPARE(Panel.Shown("EditBackupKlasor"), QString("/srv/yedek"));
+    QCOMPARE(Panel.Shown("EditBackupKlasor"), QDir::toNativeSeparators("/srv/yedek"));
     TFolderChooser::SetNextAnswer("/srv/yedek2");
     Panel.Click("BtnBackupGozat");  // /srv/yedek does not exist: no start folder
     QCOMPARE(TFolderChooser::LastShown()->second, QString());
@@ -662,7 +665,8 @@ class PanelWindowTest : public QObject {
     Panel.Click("BtnLogOpen");
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(Catcher.Opened.size(), 1);
-    QCOMPARE(Catcher.Opened[0].toLocalFile(), QString::fromStdString(Panel.Folder().Logger().LogPath()));
+    QCOMPARE(QDir::toNativeSeparators(Catcher.Opened[0].toLocalFile()),
+             QDir::toNativeSeparators(QString::fromStdString(Panel.Folder().Logger().LogPath())));
   }
 
   void ClosedWindowLetsGoOfTheLogger() {
@@ -677,6 +681,7 @@ class PanelWindowTest : public QObject {
     Folder.Logger().Info("pencere kapandı");  // reaches no freed window
   }
 
+#ifdef __linux__  // Linux's owners and modes through and through: not in the Windows build
   void RunAsRootInAUsersFolderItLeavesFilesTheServiceCanUse() {
     if (geteuid() != 0) QSKIP("needs root");
     // The program's folder belongs to a user, as a service's would; the panel runs as root.
@@ -725,6 +730,7 @@ class PanelWindowTest : public QObject {
     QCOMPARE(std::filesystem::status(AppDir.Path() + "sync-config.json").permissions(),
              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
+#endif
 
   void WithoutADisplayTheProgramSaysSoAndEnds() {
     QProcess Program;

@@ -1,5 +1,7 @@
 #include "support/standin_server.h"
 
+#include "platform/utf8_path.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -142,8 +144,9 @@ void TStandInServer::Stop() {
   if (FState->Listener.joinable()) FState->Listener.join();
 }
 
-TServerLogWriter::TServerLogWriter(const std::string& AFolder) : FPath(AFolder + "logs/korvel.log") {
-  std::filesystem::create_directories(AFolder + "logs");
+TServerLogWriter::TServerLogWriter(const std::string& AFolder)
+    : FPath(Utf8FromPath(PathFromUtf8(AFolder) / "logs" / "korvel.log")) {
+  std::filesystem::create_directories(PathFromUtf8(FPath).parent_path());
 }
 
 std::string TServerLogWriter::NumberedLine(int AIndex) { return "korvel satir " + std::to_string(AIndex); }
@@ -161,20 +164,20 @@ void TServerLogWriter::Append(const std::vector<std::string>& ALines) const {
 }
 
 void TServerLogWriter::AppendRaw(const std::string& AText) const {
-  std::ofstream File(FPath, std::ios::binary | std::ios::app);
+  std::ofstream File(PathFromUtf8(FPath), std::ios::binary | std::ios::app);
   File << AText;
   if (!File.flush()) throw std::runtime_error("cannot append to " + FPath);
 }
 
-void TServerLogWriter::Truncate() const { std::filesystem::resize_file(FPath, 0); }
+void TServerLogWriter::Truncate() const { std::filesystem::resize_file(PathFromUtf8(FPath), 0); }
 
 void TServerLogWriter::Replace(const std::vector<std::string>& ALines) const {
-  const std::string Next = FPath + ".new";
+  const std::filesystem::path Next = PathFromUtf8(FPath + ".new");
   {
     std::ofstream File(Next, std::ios::binary | std::ios::trunc);
     for (const std::string& Line : ALines) File << Line << "\n";
   }
-  std::filesystem::rename(Next, FPath);
+  std::filesystem::rename(Next, PathFromUtf8(FPath));
 }
 
 }  // namespace korvel::test

@@ -62,8 +62,8 @@ class TStandInServer {
   std::unique_ptr<TState> FState;
 };
 
-// Writes the managed server's log, <folder>/logs/korvel.log, as the server does: UTF-8 lines, each
-// ended by a line break, appended.
+// Writes the managed server's log, logs/korvel.log below the folder (with the system's separator),
+// as the server does: UTF-8 lines, each ended by a line break, appended.
 class TServerLogWriter {
  public:
   explicit TServerLogWriter(const std::string& AFolder);

@@ -11,13 +11,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvel::test {
 
 class TTestAppFolder {
  public:
-  explicit TTestAppFolder(const TConfigVariant& AVariant = KServisVariant)
-      : FConfigManager(AVariant, FFolder.Path()), FLogger(FFolder.Path() + "logs/sync.log") {}
+  // A folder whose name starts with AFolderPrefix.
+  explicit TTestAppFolder(const TConfigVariant& AVariant = KServisVariant, std::string_view AFolderPrefix = "korvel-app-")
+      : FFolder(AFolderPrefix), FConfigManager(AVariant, FFolder.Path()), FLogger(FFolder.Path() + "logs/sync.log") {}
   TTestAppFolder(const TTestAppFolder&) = delete;
   TTestAppFolder& operator=(const TTestAppFolder&) = delete;
 
@@ -35,7 +37,7 @@ class TTestAppFolder {
   }
 
  private:
-  TTempDir FFolder{"korvel-app-"};
+  TTempDir FFolder;
   TConfigManager FConfigManager;
   TLogger FLogger;
   std::optional<TBackupEngine> FBackupEngine;

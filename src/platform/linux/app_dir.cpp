@@ -21,8 +21,6 @@ std::string GetAppDir() {
   return Dir;
 }
 
-std::string ProgramFileName(const std::string& AStem) { return AStem; }
-
 std::string ExecutableVolumeRoot() {
   // Walk up while the parent lies on the same device: the last folder reached is the mount point.
   fs::path Current = fs::path(ExecutablePath()).parent_path();

@@ -22,4 +22,6 @@ std::string FindProgramOnPath(const std::string& AProgram) {
   return AProgram;
 }
 
+std::string ProgramFileName(std::string_view AName) { return std::string(AName); }
+
 }  // namespace korvel

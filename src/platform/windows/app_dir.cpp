@@ -35,8 +35,6 @@ std::string GetAppDir() {
   return Separator == std::string::npos ? std::string(".\\") : Path.substr(0, Separator + 1);
 }
 
-std::string ProgramFileName(const std::string& AStem) { return AStem + ".exe"; }
-
 std::string ExecutableVolumeRoot() {
   const std::wstring Path = ExecutablePathW();
   std::wstring Root(MAX_PATH + 1, L'\0');

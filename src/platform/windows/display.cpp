@@ -1,0 +1,7 @@
+#include "platform/display.h"
+
+namespace korvel {
+
+bool DisplayAvailable() { return true; }
+
+}  // namespace korvel
