@@ -10,6 +10,7 @@
 #include "platform/windows/elevated_command_runner.h"
 #include "platform/windows/sc_service_control.h"
 #include "service/recording_command_runner.h"
+#include "service/servis_identity.h"
 #include "support/standin_service_control.h"
 #include "support/test_app_folder.h"
 
@@ -70,9 +71,10 @@ class WindowWindowsTest : public QObject {
     const QByteArray Display = qgetenv("DISPLAY");
     qunsetenv("DISPLAY");
     qunsetenv("QT_QPA_PLATFORM");
-    QVERIFY(DisplayAvailable());
+    const bool Available = DisplayAvailable();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!Display.isEmpty()) qputenv("DISPLAY", Display);
+    QVERIFY(Available);
   }
 
   void ThePanelKeepsItsSettingsAndLogInItsFolder() {
@@ -135,7 +137,7 @@ class WindowWindowsTest : public QObject {
 
   // The Windows service control with the rights prompt standing in: a refused prompt is reported as
   // on Linux, and it was asked to run the server's executable by its full path.
-  void ARefusedRightsPromptIsReportedAsOnLinux() {
+  void TheManagerReportsARefusedRightsPromptAsOnLinux() {
     TManagerWindow W(KBranchFolder);
     const std::string Server = W.Path() + "KorvelServer.exe";
     std::ofstream(PathFromUtf8(Server)) << "MZ";
@@ -160,6 +162,31 @@ class WindowWindowsTest : public QObject {
     QCOMPARE(TMessageBox::LastShown()->Text, QString("Islem basarisiz! Yonetici olarak calistirmayi deneyin."));
     QCOMPARE(W.OwnLines().mid(Before), QStringList{"Servis kurulumu baslatildi"});
     QCOMPARE(Prompt->Commands(), (std::vector<std::vector<std::string>>{{Server, "/install"}}));
+    QVERIFY(Plain->Commands().empty());
+  }
+
+  // The panel's "Kur" runs KorvelServis.exe itself with "/install" through the prompt.
+  void ThePanelReportsARefusedRightsPromptAsOnLinux() {
+    const auto Plain = std::make_shared<TRecordingCommandRunner>();
+    const auto Prompt = std::make_shared<TRecordingCommandRunner>();
+    TCommandResult Refused;
+    Refused.ElevationRefused = true;
+    Refused.StartError = "The operation was canceled by the user.";
+    TScServiceControlOptions Options;
+    Options.Identity = KorvelServisIdentity();
+    Options.Elevated = false;
+    Prompt->SetAnswer(Options.Identity.InstallCommand, Refused);
+    TScServiceControl Control(Options, Plain, Prompt);
+    TTestAppFolder Folder(KServisVariant, KBranchFolder);
+    TMainForm Form(Folder.Services(), Control);
+    Form.show();
+    QElapsedTimer Clock;
+    Clock.start();
+    Click(Form, "BtnServiceInstall");
+    QVERIFY2(Clock.elapsed() < 1500, qPrintable(QString::number(Clock.elapsed())));
+    const QString Memo = Form.findChild<QPlainTextEdit*>("MemoLog")->toPlainText();
+    QVERIFY2(Memo.endsWith("[ERR] Servis kurulamadi - yonetici izni gerekli"), qPrintable(Memo));
+    QCOMPARE(Prompt->Commands(), (std::vector<std::vector<std::string>>{Options.Identity.InstallCommand}));
     QVERIFY(Plain->Commands().empty());
   }
 
