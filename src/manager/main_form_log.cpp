@@ -37,7 +37,7 @@ void TMainForm::BtnLogOpenClick() {
   const QString Path = QString::fromStdString(FLogFollower.Path());
   std::error_code Error;
   if (!std::filesystem::is_regular_file(PathFromUtf8(FLogFollower.Path()), Error)) {
-    ShowWarning(QStringLiteral("Log dosyasi bulunamadi:\n") + Path);
+    ShowWarning(QStringLiteral("Log dosyasi bulunamadi:\r\n") + Path);
     return;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Path)))

@@ -24,7 +24,7 @@ void TServiceController::RunServerExe(const char* ASwitch) {
   const std::string Path = ServerExecutablePath(FServerFolder);
   std::error_code Error;
   if (!std::filesystem::is_regular_file(PathFromUtf8(Path), Error)) {
-    FView.ShowError(QStringLiteral("%1 bulunamadi!\n%2")
+    FView.ShowError(QStringLiteral("%1 bulunamadi!\r\n%2")
                         .arg(QString::fromStdString(ServerExecutableFileName()), QString::fromStdString(Path)));
     return;
   }

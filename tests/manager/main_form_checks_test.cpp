@@ -359,7 +359,7 @@ class MainFormChecksTest : public QObject {
     QCOMPARE(W.MemoLines().size(), 1);
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click("BtnLogOpen");  // no log file there
-    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\n" + QString::fromStdString(W.Log.Path()));
+    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\r\n" + QString::fromStdString(W.Log.Path()));
     // A file again: its lines follow.
     std::filesystem::remove(W.Log.Path());
     W.Log.AppendNumbered(1, 2);
@@ -388,7 +388,7 @@ class MainFormChecksTest : public QObject {
     W.Open();
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click("BtnLogOpen");
-    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\n" + QString::fromStdString(W.Log.Path()));
+    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\r\n" + QString::fromStdString(W.Log.Path()));
     QVERIFY(Opened.Urls.isEmpty());
 
     TMessageBox::ClearLastShown();

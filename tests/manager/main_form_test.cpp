@@ -351,7 +351,7 @@ class MainFormTest : public QObject {
     W.Click("BtnServiceInstall");
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
     const QString Server = QString::fromStdString(ProgramFile("KorvelServer"));
-    QCOMPARE(TMessageBox::LastShown()->Text, Server + " bulunamadi!\n" + QString::fromStdString(W.Path()) + Server);
+    QCOMPARE(TMessageBox::LastShown()->Text, Server + " bulunamadi!\r\n" + QString::fromStdString(W.Path()) + Server);
     QVERIFY(W.ChangesMade().isEmpty());
     QCOMPARE(W.LastOwnLine(), QString("Servis kurulumu baslatildi"));
   }

@@ -58,7 +58,7 @@ class ServiceControllerTest : public QObject {
                                     << QStringList{"log: " + Server + " /install hatasi: stand-in refused", "state read",
                                                    "log: Servis kurulumu baslatildi"};
     QTest::newRow("install without executable") << "install" << int(O::coDone) << false << true
-                                                << QStringList{"error: " + Server + " bulunamadi!\n<folder>" + Server,
+                                                << QStringList{"error: " + Server + " bulunamadi!\r\n<folder>" + Server,
                                                                "log: Servis kurulumu baslatildi"};
     QTest::newRow("remove done") << "uninstall" << int(O::coDone) << true << true
                                  << QStringList{Question, "state read", "log: Servis kaldirildi"};

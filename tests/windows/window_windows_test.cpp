@@ -119,12 +119,12 @@ class WindowWindowsTest : public QObject {
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click("BtnServiceInstall");
     QCOMPARE(TMessageBox::LastShown()->Text,
-             "KorvelServer.exe bulunamadi!\n" + ShownByTheManager(W.Path()) + "KorvelServer.exe");
+             "KorvelServer.exe bulunamadi!\r\n" + ShownByTheManager(W.Path()) + "KorvelServer.exe");
     QVERIFY(W.ChangesMade().isEmpty());
 
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click("BtnLogOpen");
-    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\n" + ShownByTheManager(W.Path()) + "logs\\korvel.log");
+    QCOMPARE(TMessageBox::LastShown()->Text, "Log dosyasi bulunamadi:\r\n" + ShownByTheManager(W.Path()) + "logs\\korvel.log");
     // The server's lines there are followed, and the file is handed to the shell.
     W.Log.AppendNumbered(1, 2);
     QTRY_VERIFY_WITH_TIMEOUT(W.MemoLines().contains("korvel satir 2"), 2500);
