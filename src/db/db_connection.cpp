@@ -6,6 +6,8 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -76,12 +78,10 @@ void TDbConnection::Connect() {
   mysql_options(Handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &WriteTimeout);
   InstallWaitHook(Handle.get());
   // No new connection once the work is to stop.
-  if (FOptions.Cancel && FOptions.Cancel->Raised())
-    throw MakeError(CR_SERVER_LOST, KCancelledText);
+  if (FOptions.Cancel && FOptions.Cancel->Raised()) throw MakeError(CR_SERVER_LOST, KCancelledText);
   const TDbWaitScope Scope(WaitRule());
-  if (!mysql_real_connect(Handle.get(), FConfig.Host.c_str(), FConfig.User.c_str(),
-                          FConfig.Password.c_str(), FConfig.Database.c_str(),
-                          unsigned(FConfig.Port), nullptr, 0))
+  if (!mysql_real_connect(Handle.get(), FConfig.Host.c_str(), FConfig.User.c_str(), FConfig.Password.c_str(),
+                          FConfig.Database.c_str(), unsigned(FConfig.Port), nullptr, 0))
     throw MakeError(mysql_errno(Handle.get()), mysql_error(Handle.get()));
   FHandle = std::move(Handle);
 }
@@ -138,7 +138,13 @@ void TDbConnection::Send(std::string_view ASql) {
 void TDbConnection::ReadResult() {
   st_mysql* Handle = RequireHandle();
   const TDbWaitScope Scope(WaitRule());
+  FLastInfo = {};
   if (mysql_read_query_result(Handle) != 0) Fail();
+  FLastInfo.Warnings = mysql_warning_count(Handle);
+  if (const char* Info = mysql_info(Handle)) {
+    // "Records: 12  Duplicates: 3  Warnings: 0"
+    if (std::strncmp(Info, "Records: ", 9) == 0) FLastInfo.Records = std::strtoll(Info + 9, nullptr, 10);
+  }
   // A statement that unexpectedly returned rows: read them off so the connection stays usable.
   if (MYSQL_RES* Rows = mysql_store_result(Handle)) mysql_free_result(Rows);
 }
@@ -147,8 +153,7 @@ TDbResult TDbConnection::Open(std::string_view ASql, TResultMode AMode) {
   st_mysql* Handle = RequireHandle();
   const TDbWaitScope Scope(WaitRule());
   if (mysql_real_query(Handle, ASql.data(), static_cast<unsigned long>(ASql.size())) != 0) Fail();
-  MYSQL_RES* Result =
-      AMode == TResultMode::rmStreamed ? mysql_use_result(Handle) : mysql_store_result(Handle);
+  MYSQL_RES* Result = AMode == TResultMode::rmStreamed ? mysql_use_result(Handle) : mysql_store_result(Handle);
   if (!Result) {
     if (mysql_errno(Handle) != 0) Fail();
     throw MakeError(0, "Sorgu sonuç kümesi döndürmedi");
@@ -173,8 +178,8 @@ void TDbConnection::AppendEscaped(std::string& ATarget, std::string_view AText) 
   st_mysql* Handle = RequireHandle();
   const std::size_t Start = ATarget.size();
   ATarget.resize(Start + AText.size() * 2 + 1);
-  const unsigned long Written = mysql_real_escape_string(Handle, ATarget.data() + Start, AText.data(),
-                                                         static_cast<unsigned long>(AText.size()));
+  const unsigned long Written =
+      mysql_real_escape_string(Handle, ATarget.data() + Start, AText.data(), static_cast<unsigned long>(AText.size()));
   if (Written == static_cast<unsigned long>(-1)) {
     ATarget.resize(Start);
     throw MakeError(0, "Metin bağlantının karakter kümesine uygun değil");

@@ -8,6 +8,7 @@
 #include "db/db_wait.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,13 @@ struct TDbConnectOptions {
   std::shared_ptr<const TCancelSignal> Cancel;
   // Names the database ("Local", "Merkez") at the start of every error text: "Merkez DB: ...".
   std::string Label;
+};
+
+// What the server said of the last statement run with Execute or ReadResult.
+struct TStatementInfo {
+  // Rows an INSERT/REPLACE ... SELECT wrote; -1 when the server gave no count.
+  std::int64_t Records = -1;
+  unsigned Warnings = 0;
 };
 
 enum class TResultMode : std::uint8_t {
@@ -77,6 +85,7 @@ class TDbConnection {
   // work while the server runs it; ReadResult waits for its outcome (throws on failure).
   void Send(std::string_view ASql);
   void ReadResult();
+  const TStatementInfo& LastInfo() const { return FLastInfo; }
 
   // The text escaped for use between single quotes, by the connection's character set and the
   // server's quoting mode (quotes are doubled when backslashes are not escapes there).
@@ -113,6 +122,7 @@ class TDbConnection {
   TDbResult* FStreaming = nullptr;                  // the open streamed result, at most one
   std::size_t FMaxAllowedPacket = 0;                // 0: not read on this connection yet
   std::optional<std::string> FSqlMode;              // empty: not read on this connection yet
+  TStatementInfo FLastInfo;
 };
 
 }  // namespace korvel

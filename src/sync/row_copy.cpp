@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -25,8 +26,8 @@ std::size_t StatementLimit(std::size_t APacket) {
 
 }  // namespace
 
-TRowCopy::TRowCopy(TDbConnection& ATarget, std::string ATable, TDbResult& ASource,
-                   TStopPredicate AStopRequested, int ABatchSize)
+TRowCopy::TRowCopy(TDbConnection& ATarget, std::string ATable, TDbResult& ASource, TStopPredicate AStopRequested,
+                   int ABatchSize)
     : FTarget(ATarget),
       FTable(std::move(ATable)),
       FSource(ASource),
@@ -51,15 +52,25 @@ void TRowCopy::SpreadOver(TConnectionOpener AOpen, int ALanes) {
 void TRowCopy::Prepare() {
   FKeyIndex = FKeyColumn.empty() ? KNoKey : FSource.FieldIndex(FKeyColumn);
   FDigestIndex = FDigestColumn.empty() ? KNoKey : FSource.FieldIndex(FDigestColumn);
-  FHead = "REPLACE INTO " + QuoteIdentifier(FTable) + " (";
-  bool First = true;
-  for (std::size_t I = 0; I < FSource.FieldCount(); ++I) {
-    if (I == FDigestIndex) continue;
-    if (!First) FHead += ", ";
-    First = false;
-    FHead += QuoteIdentifier(FSource.Fields()[I].Name);
+  if (FRule) {
+    std::vector<std::size_t> Skipped;
+    if (FDigestIndex != KNoKey) Skipped.push_back(FDigestIndex);
+    TCopyRule::TStatementFrame Frame = FRule->Frame(FTable, FSource.Fields(), Skipped);
+    FHead = std::move(Frame.Head);
+    FTail = std::move(Frame.Tail);
+    FRuleKeyIndex = Frame.KeyIndex;
+  } else {
+    FHead = "REPLACE INTO " + QuoteIdentifier(FTable) + " (";
+    bool First = true;
+    for (std::size_t I = 0; I < FSource.FieldCount(); ++I) {
+      if (I == FDigestIndex) continue;
+      if (!First) FHead += ", ";
+      First = false;
+      FHead += QuoteIdentifier(FSource.Fields()[I].Name);
+    }
+    FHead += ") VALUES ";
+    FTail.clear();
   }
-  FHead += ") VALUES ";
   FStatementLimit = StatementLimit(FTarget.MaxAllowedPacket());
   if (FOpenLane) FTarget.SqlMode();  // read now: later the target is busy while lanes open
   FCount = 0;
@@ -77,20 +88,12 @@ void TRowCopy::BuildBatch(TBatch& ABatch) {
   ABatch.Sql.assign(FHead);
   ABatch.Rows = 0;
   ABatch.Keys.clear();
-  const std::size_t FieldCount = FSource.FieldCount();
+  ABatch.Written = 0;
+  ABatch.Warned = false;
   while (!FSource.Eof() && ABatch.Rows < FBatchSize) {
     const std::size_t Before = ABatch.Sql.size();
-    if (ABatch.Rows > 0) ABatch.Sql += ", ";
-    ABatch.Sql += '(';
-    bool First = true;
-    for (std::size_t I = 0; I < FieldCount; ++I) {
-      if (I == FDigestIndex) continue;
-      if (!First) ABatch.Sql += ", ";
-      First = false;
-      AppendSqlValue(ABatch.Sql, FSource, I, FTarget);
-    }
-    ABatch.Sql += ')';
-    if (ABatch.Sql.size() > FStatementLimit) {
+    AppendRow(ABatch);
+    if (ABatch.Sql.size() + FTail.size() > FStatementLimit) {
       if (ABatch.Rows == 0) RaiseRowTooLarge();
       ABatch.Sql.resize(Before);  // the row opens the next statement
       break;
@@ -102,6 +105,47 @@ void TRowCopy::BuildBatch(TBatch& ABatch) {
     ++FRowsRead;
     FSource.Next();
   }
+  if (ABatch.Rows > 0) ABatch.Sql += FTail;
+}
+
+void TRowCopy::AppendRow(TBatch& ABatch) {
+  const std::size_t FieldCount = FSource.FieldCount();
+  if (!FRule) {
+    // (v, v, ...), the next tuple of VALUES
+    if (ABatch.Rows > 0) ABatch.Sql += ", ";
+    ABatch.Sql += '(';
+    bool First = true;
+    for (std::size_t I = 0; I < FieldCount; ++I) {
+      if (I == FDigestIndex) continue;
+      if (!First) ABatch.Sql += ", ";
+      First = false;
+      AppendSqlValue(ABatch.Sql, FSource, I, FTarget);
+    }
+    ABatch.Sql += ')';
+    return;
+  }
+  // SELECT v AS `name`, ... for the batch's first row, UNION ALL SELECT v, ... for the others
+  const bool Named = ABatch.Rows == 0;
+  ABatch.Sql += Named ? "SELECT " : " UNION ALL SELECT ";
+  bool First = true;
+  for (std::size_t I = 0; I < FieldCount; ++I) {
+    if (I == FDigestIndex) continue;
+    if (!First) ABatch.Sql += ", ";
+    First = false;
+    AppendSqlValue(ABatch.Sql, FSource, I, FTarget);
+    if (Named) ABatch.Sql += " AS " + QuoteIdentifier(FSource.Fields()[I].Name);
+  }
+  if (FRule->AsksPerRow()) {
+    ABatch.Sql += FRule->MayReplace(FSource.Value(FRuleKeyIndex)) ? ", 1" : ", 0";
+    if (Named) ABatch.Sql += std::string(" AS ") + TCopyRule::KMayReplaceColumn;
+  }
+}
+
+void TRowCopy::Finished(TBatch& ABatch, const TDbConnection& AConnection) {
+  const TStatementInfo& Info = AConnection.LastInfo();
+  ABatch.Warned = Info.Warnings > 0;
+  ABatch.Written = FRule ? std::max<std::int64_t>(Info.Records, 0) : ABatch.Rows;
+  for (TWrittenKey& Key : ABatch.Keys) Key.Warned = ABatch.Warned;
 }
 
 void TRowCopy::RaiseRowTooLarge() const {
@@ -129,7 +173,7 @@ void TRowCopy::Send(TBatch& ABatch) {
 }
 
 void TRowCopy::Count(TBatch& ABatch) {
-  FCount += ABatch.Rows;
+  FCount += static_cast<std::int32_t>(ABatch.Written);
   ++FStatementsDone;
   FWrittenKeys.insert(FWrittenKeys.end(), std::make_move_iterator(ABatch.Keys.begin()),
                       std::make_move_iterator(ABatch.Keys.end()));
@@ -149,6 +193,7 @@ void TRowCopy::FinishOldest() {
     FDeadlocked.push_back(std::move(Lane.Batch));
     return;
   }
+  Finished(Lane.Batch, *Lane.Connection);
   Count(Lane.Batch);
 }
 
@@ -160,6 +205,7 @@ void TRowCopy::Settle() {
   FWantedLanes = 1;
   for (TBatch& Batch : FDeadlocked) {
     FTarget.Execute(Batch.Sql);
+    Finished(Batch, FTarget);
     Count(Batch);
   }
   FDeadlocked.clear();

@@ -11,11 +11,13 @@
 
 #include "db/db_connection.h"
 #include "db/db_result.h"
+#include "sync/copy_rule.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,10 @@ class TRowCopy {
     FKeyColumn = std::move(AColumn);
     FDigestColumn = std::move(ADigestColumn);
   }
+  // Writes under ARule: a row is written only where the destination holds no newer or equal
+  // version of it. Run then counts the rows the server wrote, and the collected keys are those of
+  // every row handed to the server.
+  void Apply(TCopyRule ARule) { FRule = std::move(ARule); }
   // Lets the copy open up to ALanes - 1 more connections with AOpen once it has run
   // KCopySoloStatements statements. A connection that cannot be opened is done without.
   void SpreadOver(TConnectionOpener AOpen, int ALanes = KCopyLanes);
@@ -60,7 +66,8 @@ class TRowCopy {
 
   struct TWrittenKey {
     std::string Key;
-    std::string Digest;  // empty without a digest column
+    std::string Digest;   // empty without a digest column
+    bool Warned = false;  // the row's statement drew warnings from the server
   };
   // The rows written (with CollectKeys), in the order read.
   const std::vector<TWrittenKey>& WrittenKeys() const { return FWrittenKeys; }
@@ -69,6 +76,8 @@ class TRowCopy {
   struct TBatch {
     std::string Sql;
     std::int32_t Rows = 0;
+    std::int64_t Written = 0;  // what the server wrote, under a rule
+    bool Warned = false;
     std::vector<TWrittenKey> Keys;
   };
   // One connection to the target with the statement it runs.
@@ -82,6 +91,9 @@ class TRowCopy {
   void BuildBatch(TBatch& ABatch);
   [[noreturn]] void RaiseRowTooLarge() const;
   void Send(TBatch& ABatch);
+  void AppendRow(TBatch& ABatch);
+  // Takes the server's outcome of ABatch, just run on AConnection.
+  void Finished(TBatch& ABatch, const TDbConnection& AConnection);
   void Count(TBatch& ABatch);
   // Reads the outcome of the oldest statement in flight and counts it.
   void FinishOldest();
@@ -105,9 +117,13 @@ class TRowCopy {
   TConnectionOpener FOpenLane;
   int FWantedLanes = 1;
 
+  std::optional<TCopyRule> FRule;
+
   std::string FHead;
+  std::string FTail;
   std::size_t FKeyIndex = 0;
   std::size_t FDigestIndex = 0;
+  std::size_t FRuleKeyIndex = 0;
   std::size_t FStatementLimit = 0;
   std::int32_t FCount = 0;
   std::int64_t FStatementsDone = 0;

@@ -10,6 +10,7 @@
 #include "sync/backup_hook.h"
 #include "sync/change_windows.h"
 #include "sync/db_pair.h"
+#include "sync/sent_sales.h"
 #include "sync/table_sync.h"
 
 #include <atomic>
@@ -121,7 +122,7 @@ class TSyncEngine {
   std::string FLastError;
   TSyncStatusEvent FOnStatusChange;
   TDbPair FPair{FLogger, FNetworkStop};
-  TTableSync FTables{FPair, FLogger, [this] { return StopRequested(); }};
+  TTableSync FTables{FPair, FLogger, [this] { return StopRequested(); }, SentSalesPath(FConfigManager)};
   TChangeWindows FChangeWindows;  // what the last successful pass read of the clocks
   TBackupHook FBackupHook;
   std::mutex FThreadLock;

@@ -80,8 +80,8 @@ TDateTime TSyncEngine::CheckServerClock() {
     FLogger.Debug(fmt::format("Saat farkı: {} saniye (OK)", Abs));
   } else {
     const std::int64_t Minutes = Abs / 60;
-    const std::string Text = Diff > 0 ? fmt::format("PC saati {} dakika GERİ!", Minutes)
-                                      : fmt::format("PC saati {} dakika İLERİ!", Minutes);
+    const std::string Text =
+        Diff > 0 ? fmt::format("PC saati {} dakika GERİ!", Minutes) : fmt::format("PC saati {} dakika İLERİ!", Minutes);
     FLogger.Warning("⚠ SAAT FARKI: " + Text);
     FLogger.Warning(fmt::format("  Sunucu: {} | PC: {}", FormatTime(Server), FormatTime(Pc)));
   }
@@ -114,9 +114,9 @@ void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
     const std::string Servers = DbConfigToText(FPair.Local().Config()) + " " + DbConfigToText(FPair.Merkez().Config());
     const TDateTime LastSync = FConfigManager.State().LastSyncTime;
     const TSelectionBounds Bounds = FChangeWindows.Bounds(LastSync, Clocks, Servers);
-    FTables.SyncUrunler(ASnapshot.Sync.Urunler, LastSync, Bounds);
+    FTables.SyncUrunler(ASnapshot.Sync.Urunler, LastSync, Bounds, Clocks);
     if (StopRequested()) return;
-    FTables.SyncSatislar(ASnapshot.Sync.Satislar, LastSync, Bounds);
+    FTables.SyncSatislar(ASnapshot.Sync.Satislar, LastSync, Bounds, Clocks);
     if (StopRequested()) return;
     FChangeWindows.Remember(Server, Clocks, Servers);
 

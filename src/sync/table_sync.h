@@ -6,25 +6,33 @@
 #include "sync/change_windows.h"
 #include "sync/row_copy.h"
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace korvel {
 
 class TDbPair;
 class TLogger;
+class TSentSales;
 struct TSyncDirection;
 
 class TTableSync {
  public:
-  // AStopRequested is asked between the steps and by every copy.
-  TTableSync(TDbPair& APair, TLogger& ALogger, TStopPredicate AStopRequested);
+  // AStopRequested is asked between the steps and by every copy. ASentSalesPath: the file that
+  // remembers which sales ids this branch wrote to Merkez.
+  TTableSync(TDbPair& APair, TLogger& ALogger, TStopPredicate AStopRequested, std::string ASentSalesPath);
+  ~TTableSync();
 
   // The table steps of a pass, in AMode's directions. ALastSync is the last successful pass's
   // Merkez time (zero: none yet, every selection takes all rows); ABounds where each server's
-  // incremental selection begins.
-  void SyncUrunler(TSyncMode AMode, TDateTime ALastSync, const TSelectionBounds& ABounds);
-  void SyncSatislar(TSyncMode AMode, TDateTime ALastSync, const TSelectionBounds& ABounds);
+  // incremental selection begins; AClocks the pass's clock readings, which put the two servers'
+  // change times on one clock.
+  void SyncUrunler(TSyncMode AMode, TDateTime ALastSync, const TSelectionBounds& ABounds, const TPassClocks& AClocks);
+  void SyncSatislar(TSyncMode AMode, TDateTime ALastSync, const TSelectionBounds& ABounds, const TPassClocks& AClocks);
 
   // The manual copies, each with its done line.
   void CopyUrunlerFromMerkez();
@@ -34,10 +42,22 @@ class TTableSync {
 
  private:
   void SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource, TDbConnection& ADestination,
-                     TDateTime ALastSync, TDateTime ABound);
-  // Sends the unsent Local sales to Merkez and marks the rows that were written and still hold
-  // what was sent; returns their number, or -1 when there was nothing to send.
-  std::int32_t PushSatislar();
+                     TDateTime ALastSync, TDateTime ABound, const TCopyRule& ARule);
+  // Sends the unsent Local sales to Merkez and marks those Merkez now holds as they are at the
+  // branch; returns the rows written on Merkez, or -1 when there was nothing to send.
+  std::int32_t PushSatislar(std::chrono::milliseconds ALocalOffset);
+  // The sent-sales memory for the pair's Merkez, started from the sales marked sent at the branch
+  // when there is none yet.
+  TSentSales& SentSales(TDbConnection& ALocal);
+  // Ids of AIds (texts) that exist in satislar on AConnection.
+  std::set<std::string> ExistingSales(TDbConnection& AConnection, const std::vector<std::string>& AIds);
+  // Id and digest (ADigestSql) of the sales AIds on AConnection.
+  std::vector<std::pair<std::string, std::string>> SalesDigests(TDbConnection& AConnection,
+                                                                const std::string& ADigestSql,
+                                                                const std::vector<std::string>& AIds);
+  // The columns (of AColumns) in which the sales AIds differ between Local (ALocal) and Merkez.
+  std::set<std::string> DifferingColumns(TDbConnection& ALocal, const std::vector<TDbField>& AColumns,
+                                         const std::vector<std::string>& AIds);
   // Copies ASource (a streamed result of ASourceConn) into ATable on ATarget. When the copy ends
   // before the source's last row, by a stop or an error, the source connection is cut rather than
   // made to read the rest of a possibly huge table; the next pass or manual copy reconnects.
@@ -50,6 +70,8 @@ class TTableSync {
   TDbPair& FPair;
   TLogger& FLogger;
   TStopPredicate FStopRequested;
+  std::string FSentSalesPath;
+  std::unique_ptr<TSentSales> FSentSales;
 };
 
 }  // namespace korvel

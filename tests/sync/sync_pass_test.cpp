@@ -114,8 +114,9 @@ TEST_F(SyncPass, AFirstPassCopiesEverythingAndTheNextOnlyWhatChanged) {
 
   RunPass();
   EXPECT_EQ(Done("Ürünler alındı: "), 150);
-  EXPECT_EQ(Done("Ürünler gönderildi: "), 153);
-  EXPECT_EQ(test::Checksum(FLocal, "urunler"), test::Checksum(FMerkez, "urunler"));
+  // The rows just pulled are not written back: Merkez holds them as they are.
+  EXPECT_EQ(Done("Ürünler gönderildi: "), 3);
+  EXPECT_EQ(test::Content(FLocal, "urunler"), test::Content(FMerkez, "urunler"));
   EXPECT_LT(FLog.IndexOf("Ürünler alındı: "), FLog.IndexOf("Ürünler gönderildi: "));
   EXPECT_FALSE(FLog.Has("Local tablo bos"));
   EXPECT_FALSE(FLog.Has("Merkez tablo bos"));
@@ -128,13 +129,13 @@ TEST_F(SyncPass, AFirstPassCopiesEverythingAndTheNextOnlyWhatChanged) {
   EXPECT_LE(ServerNow - First.LastSyncTime, std::chrono::milliseconds(30s));
   EXPECT_GE(ServerNow - First.LastSyncTime, std::chrono::milliseconds(0s));
 
-  // Two changes at the centre travel to Local, and back (they are newer than the last pass).
-  FMerkez.Execute("UPDATE urunler SET guncelleme_tarihi = NOW() WHERE id IN (2, 4)");
+  // Two changes at the centre travel to Local, and not back (Merkez holds them already).
+  FMerkez.Execute("UPDATE urunler SET fiyat = fiyat + 1, guncelleme_tarihi = NOW() WHERE id IN (2, 4)");
   RunPass();
   EXPECT_EQ(Done("Ürünler alındı: "), 2);
-  EXPECT_EQ(Done("Ürünler gönderildi: "), 2);
+  EXPECT_EQ(Done("Ürünler gönderildi: "), 0);
   EXPECT_GE(FConfigManager.State().LastSyncTime, First.LastSyncTime);
-  EXPECT_EQ(test::Checksum(FLocal, "urunler"), test::Checksum(FMerkez, "urunler"));
+  EXPECT_EQ(test::Content(FLocal, "urunler"), test::Content(FMerkez, "urunler"));
 }
 
 TEST_F(SyncPass, AnEmptyDestinationIsAnnouncedAndFilledWhateverLastSyncSays) {
@@ -149,8 +150,8 @@ TEST_F(SyncPass, AnEmptyDestinationIsAnnouncedAndFilledWhateverLastSyncSays) {
        "Ürünler alındı: ", "urunler"},
       {TSyncMode::smToMerkez, TSyncMode::smDisabled, true, "Merkez tablo bos, tum veriler gonderiliyor...",
        "Ürünler gönderildi: ", "urunler"},
-      {TSyncMode::smDisabled, TSyncMode::smFromMerkez, false,
-       "Local satislar tablosu bos, tum veriler aliniyor...", "Satışlar alındı: ", "satislar"},
+      {TSyncMode::smDisabled, TSyncMode::smFromMerkez, false, "Local satislar tablosu bos, tum veriler aliniyor...",
+       "Satışlar alındı: ", "satislar"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.EmptyLine);
@@ -166,7 +167,7 @@ TEST_F(SyncPass, AnEmptyDestinationIsAnnouncedAndFilledWhateverLastSyncSays) {
     RunPass();
     EXPECT_TRUE(FLog.Has(Case.EmptyLine));
     EXPECT_EQ(Done(Case.DoneLine), 4);
-    EXPECT_EQ(test::Checksum(FLocal, Case.Table), test::Checksum(FMerkez, Case.Table));
+    EXPECT_EQ(test::Content(FLocal, Case.Table), test::Content(FMerkez, Case.Table));
   }
 }
 
@@ -206,7 +207,8 @@ TEST_F(SyncPass, ASaleCorrectedAfterItWasReadForAPushStaysUnsentAndTravelsAgain)
   bool Waiting = false;
   for (const auto Deadline = std::chrono::steady_clock::now() + 20s;
        !Waiting && std::chrono::steady_clock::now() < Deadline; std::this_thread::sleep_for(5ms))
-    Waiting = test::Count(Till, "information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE satislar SET sync_durumu%'") > 0;
+    Waiting =
+        test::Count(Till, "information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE satislar SET sync_durumu%'") > 0;
   Till.Execute("UPDATE satislar SET toplam_tutar = 99.90, sync_durumu = 0 WHERE id = 150");
   Till.Execute("COMMIT");
   Push.join();
@@ -369,8 +371,8 @@ TEST_F(SyncPass, ManualCopiesIgnoreDirectionsAndState) {
       {&TSyncEngine::ManualSyncUrunlerFromMerkez, "Manuel sync: 3 ürün merkezden alındı"},
       {&TSyncEngine::ManualSyncUrunlerToMerkez, "Manuel sync: 5 ürün merkeze gönderildi"},
       {&TSyncEngine::ManualSyncSatislarFromMerkez, "Manuel sync: 2 satış merkezden alındı"},
-      // The pulled sale 3 arrived unsent: it goes back and is marked.
-      {&TSyncEngine::ManualSyncSatislarToMerkez, "Manuel sync: 1 satış merkeze gönderildi"},
+      // The pulled sale 3 arrived unsent: Merkez holds it as it is, so it is marked without a write.
+      {&TSyncEngine::ManualSyncSatislarToMerkez, "Manuel sync: 0 satış merkeze gönderildi"},
       {&TSyncEngine::ManualSyncSatislarToMerkez, "Gönderilecek satış yok"},
   };
   for (const auto& Case : Cases) {
@@ -402,7 +404,8 @@ TEST_F(SyncPass, AFailedSalesPushMarksNothingAndTheNextPushSendsEverything) {
   FMerkez.Execute("ALTER TABLE satislar DROP CONSTRAINT kisit_deneme");
   FLog.Clear();
   EXPECT_TRUE(Engine.ManualSyncSatislarToMerkez());
-  EXPECT_TRUE(FLog.Has("Manuel sync: 450 satış merkeze gönderildi"));
+  // The 100 the failed push wrote are there as they are: marked, not written again.
+  EXPECT_TRUE(FLog.Has("Manuel sync: 350 satış merkeze gönderildi"));
   EXPECT_EQ(test::Ids(FLocal, "satislar WHERE sync_durumu = 1"), test::Ids(FMerkez, "satislar"));
   EXPECT_EQ(test::Count(FMerkez, "satislar"), 450);
 }
