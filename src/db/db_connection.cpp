@@ -78,10 +78,12 @@ void TDbConnection::Connect() {
   mysql_options(Handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &WriteTimeout);
   InstallWaitHook(Handle.get());
   // No new connection once the work is to stop.
-  if (FOptions.Cancel && FOptions.Cancel->Raised()) throw MakeError(CR_SERVER_LOST, KCancelledText);
+  if (FOptions.Cancel && FOptions.Cancel->Raised())
+    throw MakeError(CR_SERVER_LOST, KCancelledText);
   const TDbWaitScope Scope(WaitRule());
-  if (!mysql_real_connect(Handle.get(), FConfig.Host.c_str(), FConfig.User.c_str(), FConfig.Password.c_str(),
-                          FConfig.Database.c_str(), unsigned(FConfig.Port), nullptr, 0))
+  if (!mysql_real_connect(Handle.get(), FConfig.Host.c_str(), FConfig.User.c_str(),
+                          FConfig.Password.c_str(), FConfig.Database.c_str(),
+                          unsigned(FConfig.Port), nullptr, 0))
     throw MakeError(mysql_errno(Handle.get()), mysql_error(Handle.get()));
   FHandle = std::move(Handle);
 }
@@ -153,7 +155,8 @@ TDbResult TDbConnection::Open(std::string_view ASql, TResultMode AMode) {
   st_mysql* Handle = RequireHandle();
   const TDbWaitScope Scope(WaitRule());
   if (mysql_real_query(Handle, ASql.data(), static_cast<unsigned long>(ASql.size())) != 0) Fail();
-  MYSQL_RES* Result = AMode == TResultMode::rmStreamed ? mysql_use_result(Handle) : mysql_store_result(Handle);
+  MYSQL_RES* Result =
+      AMode == TResultMode::rmStreamed ? mysql_use_result(Handle) : mysql_store_result(Handle);
   if (!Result) {
     if (mysql_errno(Handle) != 0) Fail();
     throw MakeError(0, "Sorgu sonuç kümesi döndürmedi");
@@ -178,8 +181,8 @@ void TDbConnection::AppendEscaped(std::string& ATarget, std::string_view AText) 
   st_mysql* Handle = RequireHandle();
   const std::size_t Start = ATarget.size();
   ATarget.resize(Start + AText.size() * 2 + 1);
-  const unsigned long Written =
-      mysql_real_escape_string(Handle, ATarget.data() + Start, AText.data(), static_cast<unsigned long>(AText.size()));
+  const unsigned long Written = mysql_real_escape_string(Handle, ATarget.data() + Start, AText.data(),
+                                                         static_cast<unsigned long>(AText.size()));
   if (Written == static_cast<unsigned long>(-1)) {
     ATarget.resize(Start);
     throw MakeError(0, "Metin bağlantının karakter kümesine uygun değil");

@@ -61,14 +61,12 @@ bool TCopyRule::Ignored(const std::string& AColumn) const {
                      [&](const std::string& AName) { return SameName(AName, AColumn); });
 }
 
-TCopyRule::TStatementFrame TCopyRule::Frame(const std::string& ATable, const std::vector<TDbField>& AFields,
-                                            const std::vector<std::size_t>& ASkipped) const {
+TCopyRule::TStatementFrame TCopyRule::Frame(const std::string& ATable, const std::vector<TDbField>& AFields) const {
   const std::string Table = QuoteIdentifier(ATable);
   std::string Columns, Values, Join, Same;
   std::size_t KeyIndex = AFields.size();
   const TDbField* Stamp = nullptr;
   for (std::size_t I = 0; I < AFields.size(); ++I) {
-    if (std::find(ASkipped.begin(), ASkipped.end(), I) != ASkipped.end()) continue;
     const TDbField& Field = AFields[I];
     const std::string Name = QuoteIdentifier(Field.Name);
     if (!Columns.empty()) {

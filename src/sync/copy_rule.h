@@ -54,15 +54,14 @@ class TCopyRule {
   bool AsksPerRow() const { return bool(FMayReplace); }
   bool MayReplace(std::string_view AKey) const { return !FMayReplace || FMayReplace(AKey); }
 
-  // The statement around the batch's rows, for a source with AFields (those in ASkipped are not
-  // copied) into ATable. Throws TDbError when the source has no key or no change time.
+  // The statement around the batch's rows, for a source with AFields into ATable. Throws
+  // TDbError when the source has no key or no change time.
   struct TStatementFrame {
     std::string Head;          // up to the batch's rows
     std::string Tail;          // after them
     std::size_t KeyIndex = 0;  // of the first key column, in AFields
   };
-  TStatementFrame Frame(const std::string& ATable, const std::vector<TDbField>& AFields,
-                        const std::vector<std::size_t>& ASkipped) const;
+  TStatementFrame Frame(const std::string& ATable, const std::vector<TDbField>& AFields) const;
 
  private:
   TCopyRule(bool AIntoMerkez, std::chrono::milliseconds ALocalOffset);

@@ -51,21 +51,15 @@ void TRowCopy::SpreadOver(TConnectionOpener AOpen, int ALanes) {
 
 void TRowCopy::Prepare() {
   FKeyIndex = FKeyColumn.empty() ? KNoKey : FSource.FieldIndex(FKeyColumn);
-  FDigestIndex = FDigestColumn.empty() ? KNoKey : FSource.FieldIndex(FDigestColumn);
   if (FRule) {
-    std::vector<std::size_t> Skipped;
-    if (FDigestIndex != KNoKey) Skipped.push_back(FDigestIndex);
-    TCopyRule::TStatementFrame Frame = FRule->Frame(FTable, FSource.Fields(), Skipped);
+    TCopyRule::TStatementFrame Frame = FRule->Frame(FTable, FSource.Fields());
     FHead = std::move(Frame.Head);
     FTail = std::move(Frame.Tail);
     FRuleKeyIndex = Frame.KeyIndex;
   } else {
     FHead = "REPLACE INTO " + QuoteIdentifier(FTable) + " (";
-    bool First = true;
     for (std::size_t I = 0; I < FSource.FieldCount(); ++I) {
-      if (I == FDigestIndex) continue;
-      if (!First) FHead += ", ";
-      First = false;
+      if (I > 0) FHead += ", ";
       FHead += QuoteIdentifier(FSource.Fields()[I].Name);
     }
     FHead += ") VALUES ";
@@ -99,8 +93,7 @@ void TRowCopy::BuildBatch(TBatch& ABatch) {
       break;
     }
     if (FKeyIndex != KNoKey && !FSource.IsNull(FKeyIndex))
-      ABatch.Keys.push_back({std::string(FSource.Value(FKeyIndex)),
-                             FDigestIndex == KNoKey ? std::string() : std::string(FSource.Value(FDigestIndex))});
+      ABatch.Keys.push_back({std::string(FSource.Value(FKeyIndex)), false});
     ++ABatch.Rows;
     ++FRowsRead;
     FSource.Next();
@@ -109,35 +102,23 @@ void TRowCopy::BuildBatch(TBatch& ABatch) {
 }
 
 void TRowCopy::AppendRow(TBatch& ABatch) {
-  const std::size_t FieldCount = FSource.FieldCount();
-  if (!FRule) {
-    // (v, v, ...), the next tuple of VALUES
-    if (ABatch.Rows > 0) ABatch.Sql += ", ";
-    ABatch.Sql += '(';
-    bool First = true;
-    for (std::size_t I = 0; I < FieldCount; ++I) {
-      if (I == FDigestIndex) continue;
-      if (!First) ABatch.Sql += ", ";
-      First = false;
-      AppendSqlValue(ABatch.Sql, FSource, I, FTarget);
-    }
-    ABatch.Sql += ')';
-    return;
-  }
-  // SELECT v AS `name`, ... for the batch's first row, UNION ALL SELECT v, ... for the others
-  const bool Named = ABatch.Rows == 0;
-  ABatch.Sql += Named ? "SELECT " : " UNION ALL SELECT ";
-  bool First = true;
-  for (std::size_t I = 0; I < FieldCount; ++I) {
-    if (I == FDigestIndex) continue;
-    if (!First) ABatch.Sql += ", ";
-    First = false;
+  // Plain: the next (v, ...) of VALUES. Under a rule: SELECT v AS `name`, ... for the batch's
+  // first row, UNION ALL SELECT v, ... for the others.
+  const bool First = ABatch.Rows == 0;
+  if (FRule)
+    ABatch.Sql += First ? "SELECT " : " UNION ALL SELECT ";
+  else
+    ABatch.Sql += First ? "(" : ", (";
+  for (std::size_t I = 0; I < FSource.FieldCount(); ++I) {
+    if (I > 0) ABatch.Sql += ", ";
     AppendSqlValue(ABatch.Sql, FSource, I, FTarget);
-    if (Named) ABatch.Sql += " AS " + QuoteIdentifier(FSource.Fields()[I].Name);
+    if (FRule && First) ABatch.Sql += " AS " + QuoteIdentifier(FSource.Fields()[I].Name);
   }
-  if (FRule->AsksPerRow()) {
+  if (!FRule) {
+    ABatch.Sql += ')';
+  } else if (FRule->AsksPerRow()) {
     ABatch.Sql += FRule->MayReplace(FSource.Value(FRuleKeyIndex)) ? ", 1" : ", 0";
-    if (Named) ABatch.Sql += std::string(" AS ") + TCopyRule::KMayReplaceColumn;
+    if (First) ABatch.Sql += std::string(" AS ") + TCopyRule::KMayReplaceColumn;
   }
 }
 

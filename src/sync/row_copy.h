@@ -44,12 +44,8 @@ class TRowCopy {
            int ABatchSize = KCopyBatchSize);
   ~TRowCopy();
 
-  // Also remember the text of AColumn of every row that was written, and of ADigestColumn when
-  // given: a column of the source that is not copied, only kept beside the key.
-  void CollectKeys(std::string AColumn, std::string ADigestColumn = {}) {
-    FKeyColumn = std::move(AColumn);
-    FDigestColumn = std::move(ADigestColumn);
-  }
+  // Also remember the text of AColumn of every row that was written.
+  void CollectKeys(std::string AColumn) { FKeyColumn = std::move(AColumn); }
   // Writes under ARule: a row is written only where the destination holds no newer or equal
   // version of it. Run then counts the rows the server wrote, and the collected keys are those of
   // every row handed to the server.
@@ -66,10 +62,10 @@ class TRowCopy {
 
   struct TWrittenKey {
     std::string Key;
-    std::string Digest;   // empty without a digest column
     bool Warned = false;  // the row's statement drew warnings from the server
   };
-  // The rows written (with CollectKeys), in the order read.
+  // The rows written (with CollectKeys; under a rule, those handed to the server), in the order
+  // read.
   const std::vector<TWrittenKey>& WrittenKeys() const { return FWrittenKeys; }
 
  private:
@@ -113,7 +109,6 @@ class TRowCopy {
   TStopPredicate FStopRequested;
   int FBatchSize;
   std::string FKeyColumn;
-  std::string FDigestColumn;
   TConnectionOpener FOpenLane;
   int FWantedLanes = 1;
 
@@ -122,7 +117,6 @@ class TRowCopy {
   std::string FHead;
   std::string FTail;
   std::size_t FKeyIndex = 0;
-  std::size_t FDigestIndex = 0;
   std::size_t FRuleKeyIndex = 0;
   std::size_t FStatementLimit = 0;
   std::int32_t FCount = 0;

@@ -80,8 +80,8 @@ TDateTime TSyncEngine::CheckServerClock() {
     FLogger.Debug(fmt::format("Saat farkı: {} saniye (OK)", Abs));
   } else {
     const std::int64_t Minutes = Abs / 60;
-    const std::string Text =
-        Diff > 0 ? fmt::format("PC saati {} dakika GERİ!", Minutes) : fmt::format("PC saati {} dakika İLERİ!", Minutes);
+    const std::string Text = Diff > 0 ? fmt::format("PC saati {} dakika GERİ!", Minutes)
+                                      : fmt::format("PC saati {} dakika İLERİ!", Minutes);
     FLogger.Warning("⚠ SAAT FARKI: " + Text);
     FLogger.Warning(fmt::format("  Sunucu: {} | PC: {}", FormatTime(Server), FormatTime(Pc)));
   }

@@ -1,8 +1,8 @@
 // Incremental selections against ordinary timing: a transaction that commits passes later, a
 // server clock that runs behind the other's, clocks that are set between passes.
-#include "sync/change_windows.h"
 #include "config/config_manager.h"
 #include "support/test_servers.h"
+#include "sync/change_windows.h"
 #include "sync/engine_fixture.h"
 #include "sync/table_rows.h"
 
@@ -42,29 +42,24 @@ TEST(ChangeWindows, BoundsReachBackByTheOpenWorkAndFollowEachServersClock) {
     TPassClocks Now;
     TDateTime Local, Merkez;  // expected bounds
   } Cases[] = {
-      {"nothing open, same clocks", Clocks(0s, 0s, 0s), true, Servers, Clocks(0s, 0s, 0s), LastSync - Slack,
-       LastSync - Slack},
+      {"nothing open, same clocks", Clocks(0s, 0s, 0s), true, Servers, Clocks(0s, 0s, 0s),
+       LastSync - Slack, LastSync - Slack},
       {"a transaction open for 40 s on Merkez", Clocks(0s, 0s, 40s), true, Servers, Clocks(0s, 0s, 0s),
        LastSync - Slack, LastSync - 40s - Slack},
-      {"Local 90 s behind", Clocks(-90s, 0s, 0s), true, Servers, Clocks(-90s, 0s, 0s), LastSync - 90s - Slack,
-       LastSync - Slack},
-      {"Local 90 s ahead, a statement running 2 s there", Clocks(90s, 2s, 0s), true, Servers, Clocks(90s, 0s, 0s),
-       LastSync + 88s - Slack, LastSync - Slack},
-      {"Local set back by 30 s since", Clocks(0s, 0s, 0s), true, Servers, Clocks(-30s, 0s, 0s), LastSync - 30s - Slack,
-       LastSync - Slack},
-      {"Local set forward by 30 s since", Clocks(0s, 0s, 0s), true, Servers, Clocks(30s, 0s, 0s), LastSync - Slack,
-       LastSync - Slack},
+      {"Local 90 s behind", Clocks(-90s, 0s, 0s), true, Servers, Clocks(-90s, 0s, 0s),
+       LastSync - 90s - Slack, LastSync - Slack},
+      {"Local 90 s ahead, a statement running 2 s there", Clocks(90s, 2s, 0s), true, Servers,
+       Clocks(90s, 0s, 0s), LastSync + 88s - Slack, LastSync - Slack},
+      {"Local set back by 30 s since", Clocks(0s, 0s, 0s), true, Servers, Clocks(-30s, 0s, 0s),
+       LastSync - 30s - Slack, LastSync - Slack},
+      {"Local set forward by 30 s since", Clocks(0s, 0s, 0s), true, Servers, Clocks(30s, 0s, 0s),
+       LastSync - Slack, LastSync - Slack},
       {"open work not visible", Clocks(0s, std::nullopt, std::nullopt), true, Servers, Clocks(0s, 0s, 0s),
        LastSync - Unseen - Slack, LastSync - Unseen - Slack},
-      {"first pass of this process",
-       {},
-       false,
-       Servers,
-       Clocks(-90s, 0s, 0s),
-       LastSync - 90s - Unseen - Slack,
+      {"first pass of this process", {}, false, Servers, Clocks(-90s, 0s, 0s), LastSync - 90s - Unseen - Slack,
        LastSync - Unseen - Slack},
-      {"other servers since", Clocks(0s, 0s, 0s), true, "baska merkez", Clocks(0s, 0s, 0s), LastSync - Unseen - Slack,
-       LastSync - Unseen - Slack},
+      {"other servers since", Clocks(0s, 0s, 0s), true, "baska merkez", Clocks(0s, 0s, 0s),
+       LastSync - Unseen - Slack, LastSync - Unseen - Slack},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -102,7 +97,8 @@ class ChangeWindowsPass : public EngineTest {
       std::this_thread::sleep_for(100ms);
   }
   static std::string Price(TDbConnection& ADb, int AId) {
-    return ADb.Open("SELECT fiyat FROM urunler WHERE id = " + std::to_string(AId), TResultMode::rmBuffered).AsString(0);
+    return ADb.Open("SELECT fiyat FROM urunler WHERE id = " + std::to_string(AId), TResultMode::rmBuffered)
+        .AsString(0);
   }
 };
 
@@ -118,8 +114,8 @@ TEST_F(ChangeWindowsPass, AChangeCommittedThreePassesLateStillTravels) {
   // A till changes a price in a transaction it keeps open while three passes go by.
   Till.Execute("START TRANSACTION");
   Till.Execute("UPDATE urunler SET fiyat = 999.99 WHERE id = 7");
-  const TDateTime Stamped =
-      Till.Open("SELECT guncelleme_tarihi FROM urunler WHERE id = 7", TResultMode::rmBuffered).AsDateTime(0);
+  const TDateTime Stamped = Till.Open("SELECT guncelleme_tarihi FROM urunler WHERE id = 7", TResultMode::rmBuffered)
+                                .AsDateTime(0);
   WaitPast(Merkez, Stamped);
   for (int Pass = 0; Pass < 3; ++Pass) {
     Engine.RunPass();

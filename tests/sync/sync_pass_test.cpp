@@ -150,8 +150,8 @@ TEST_F(SyncPass, AnEmptyDestinationIsAnnouncedAndFilledWhateverLastSyncSays) {
        "Ürünler alındı: ", "urunler"},
       {TSyncMode::smToMerkez, TSyncMode::smDisabled, true, "Merkez tablo bos, tum veriler gonderiliyor...",
        "Ürünler gönderildi: ", "urunler"},
-      {TSyncMode::smDisabled, TSyncMode::smFromMerkez, false, "Local satislar tablosu bos, tum veriler aliniyor...",
-       "Satışlar alındı: ", "satislar"},
+      {TSyncMode::smDisabled, TSyncMode::smFromMerkez, false,
+       "Local satislar tablosu bos, tum veriler aliniyor...", "Satışlar alındı: ", "satislar"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.EmptyLine);
@@ -207,8 +207,7 @@ TEST_F(SyncPass, ASaleCorrectedAfterItWasReadForAPushStaysUnsentAndTravelsAgain)
   bool Waiting = false;
   for (const auto Deadline = std::chrono::steady_clock::now() + 20s;
        !Waiting && std::chrono::steady_clock::now() < Deadline; std::this_thread::sleep_for(5ms))
-    Waiting =
-        test::Count(Till, "information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE satislar SET sync_durumu%'") > 0;
+    Waiting = test::Count(Till, "information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE satislar SET sync_durumu%'") > 0;
   Till.Execute("UPDATE satislar SET toplam_tutar = 99.90, sync_durumu = 0 WHERE id = 150");
   Till.Execute("COMMIT");
   Push.join();
