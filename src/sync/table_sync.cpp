@@ -251,6 +251,40 @@ std::set<std::string> TTableSync::DifferingColumns(TDbConnection& ALocal, const 
   return Columns;
 }
 
+void TTableSync::MarkSent(TDbConnection& ABranch, const std::string& ADigestSql,
+                          const std::vector<std::pair<std::string, std::string>>& AHeld) {
+  for (std::size_t First = 0; First < AHeld.size(); First += KIdChunk) {
+    const std::size_t Last = std::min(AHeld.size(), First + KIdChunk);
+    std::string Sql = "UPDATE satislar SET sync_durumu = 1 WHERE id IN (";
+    for (std::size_t I = First; I < Last; ++I) {
+      if (I > First) Sql += ',';
+      AppendSqlLiteral(Sql, TDbFieldKind::fkInteger, AHeld[I].first, ABranch);
+    }
+    Sql += ") AND " + ADigestSql + " IN (";
+    for (std::size_t I = First; I < Last; ++I) {
+      if (I > First) Sql += ',';
+      AppendSqlLiteral(Sql, TDbFieldKind::fkText, AHeld[I].second, ABranch);
+    }
+    Sql += ')';
+    ABranch.Execute(Sql);
+  }
+}
+
+void TTableSync::ReportUnsent(TDbConnection& ABranch, const std::vector<TDbField>& ACompared,
+                              const std::vector<std::string>& ATaken, const std::vector<std::string>& ADifferent) {
+  std::string Text = "Satışlar Merkez'e yazılamadı, gönderilmemiş kaldı:";
+  if (!ATaken.empty())
+    Text +=
+        " Merkez'de aynı numarayla başka bir satış var (id " + ShownIds(ATaken) + ")" + (ADifferent.empty() ? "" : ";");
+  if (!ADifferent.empty()) {
+    std::string Columns;
+    for (const std::string& Column : DifferingColumns(ABranch, ACompared, ADifferent))
+      Columns += (Columns.empty() ? "" : ", ") + Column;
+    Text += " Merkez gönderilen değerleri tutmuyor (sütun " + Columns + "; id " + ShownIds(ADifferent) + ")";
+  }
+  FLogger.Error(Text);
+}
+
 std::int32_t TTableSync::PushSatislar(std::chrono::milliseconds ALocalOffset) {
   // The unsent rows stream over a Local connection of their own: a copy that ends early cuts
   // that one instead of reading the rest. The same session then reads the branch's digests and
@@ -315,21 +349,7 @@ std::int32_t TTableSync::PushSatislar(std::chrono::milliseconds ALocalOffset) {
     HeldIds.insert(Id);
     Held.emplace_back(Id, std::move(Value));
   }
-  for (std::size_t First = 0; First < Held.size(); First += KIdChunk) {
-    const std::size_t Last = std::min(Held.size(), First + KIdChunk);
-    std::string Sql = "UPDATE satislar SET sync_durumu = 1 WHERE id IN (";
-    for (std::size_t I = First; I < Last; ++I) {
-      if (I > First) Sql += ',';
-      AppendSqlLiteral(Sql, TDbFieldKind::fkInteger, Held[I].first, Branch);
-    }
-    Sql += ") AND " + Digest + " IN (";
-    for (std::size_t I = First; I < Last; ++I) {
-      if (I > First) Sql += ',';
-      AppendSqlLiteral(Sql, TDbFieldKind::fkText, Held[I].second, Branch);
-    }
-    Sql += ')';
-    Branch.Execute(Sql);
-  }
+  MarkSent(Branch, Digest, Held);
 
   // What Merkez holds under our ids from now on is ours: the sales it holds as sent, and those
   // this push wrote although Merkez could not keep their values (the write drew warnings).
@@ -346,19 +366,7 @@ std::int32_t TTableSync::PushSatislar(std::chrono::milliseconds ALocalOffset) {
     }
   }
   Memory.Save();
-  if (!Taken.empty() || !Different.empty()) {
-    std::string Text = "Satışlar Merkez'e yazılamadı, gönderilmemiş kaldı:";
-    if (!Taken.empty())
-      Text +=
-          " Merkez'de aynı numarayla başka bir satış var (id " + ShownIds(Taken) + ")" + (Different.empty() ? "" : ";");
-    if (!Different.empty()) {
-      std::string Columns;
-      for (const std::string& Column : DifferingColumns(Branch, Compared, Different))
-        Columns += (Columns.empty() ? "" : ", ") + Column;
-      Text += " Merkez gönderilen değerleri tutmuyor (sütun " + Columns + "; id " + ShownIds(Different) + ")";
-    }
-    FLogger.Error(Text);
-  }
+  if (!Taken.empty() || !Different.empty()) ReportUnsent(Branch, Compared, Taken, Different);
   return Written;
 }
 

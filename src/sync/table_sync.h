@@ -55,6 +55,13 @@ class TTableSync {
   std::vector<std::pair<std::string, std::string>> SalesDigests(TDbConnection& AConnection,
                                                                 const std::string& ADigestSql,
                                                                 const std::vector<std::string>& AIds);
+  // Marks the sales of AHeld (id, digest) sent where their digest on ABranch is still the one given.
+  void MarkSent(TDbConnection& ABranch, const std::string& ADigestSql,
+                const std::vector<std::pair<std::string, std::string>>& AHeld);
+  // The one Error line of a push for the sales that stay unsent: ATaken by another branch's sale
+  // on Merkez, ADifferent held otherwise there.
+  void ReportUnsent(TDbConnection& ABranch, const std::vector<TDbField>& ACompared,
+                    const std::vector<std::string>& ATaken, const std::vector<std::string>& ADifferent);
   // The columns (of AColumns) in which the sales AIds differ between Local (ALocal) and Merkez.
   std::set<std::string> DifferingColumns(TDbConnection& ALocal, const std::vector<TDbField>& AColumns,
                                          const std::vector<std::string>& AIds);
