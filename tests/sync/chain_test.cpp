@@ -231,12 +231,13 @@ TEST_F(Chain, AnUnchangedChainWritesNoRow) {
   B.Db->Execute("ALTER TABLE satislar AUTO_INCREMENT = 1");
   test::AddSatislar(*B.Db, 1, 10, "2024-03-01 12:00:00", "NULL");
   test::AddSatislar(*C.Db, 101, 110, "2024-03-01 12:00:00", "NULL");
+  const std::int64_t Start = RowsWritten();  // the statistics count from here
   for (int Round = 0; Round < 2; ++Round) {
     B.Pass();
     C.Pass();
   }
-  RowsWritten();  // the statistics count from here
   const std::int64_t Before = RowsWritten();
+  EXPECT_GT(Before - Start, 0);  // the first passes wrote, and were counted
   for (int Round = 0; Round < 2; ++Round) {
     B.Pass();
     C.Pass();
