@@ -17,10 +17,14 @@ bool SameName(std::string_view A, std::string_view B) {
          });
 }
 
-// Whether two values of a column are the same bytes: NULL apart from '', letter case and trailing
-// blanks count. Text is compared in one character set, whatever the destination column's.
+// Whether two values of a column are the same: NULL apart from '', letter case and trailing
+// blanks count. Numbers compare as numbers (the batch's literals take the widest scale of their
+// column, 12.5 reads 12.50 beside 1.25); text compares as bytes in one character set, whatever
+// the destination column's; everything else as the bytes of its text.
 std::string SameValueSql(const TDbField& AField) {
   const std::string Name = QuoteIdentifier(AField.Name);
+  if (AField.Kind == TDbFieldKind::fkInteger || AField.Kind == TDbFieldKind::fkDecimal)
+    return "d." + Name + " <=> v." + Name;
   if (AField.Kind == TDbFieldKind::fkText)
     return "CAST(CONVERT(d." + Name + " USING utf8mb4) AS BINARY) <=> CAST(CONVERT(v." + Name +
            " USING utf8mb4) AS BINARY)";

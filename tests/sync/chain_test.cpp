@@ -1,5 +1,6 @@
 // Branches of a chain against one Merkez: which version of a row wins, what reaches whom, whose
 // sale Merkez keeps, and what a pass with nothing to do writes.
+#include "support/sample_data.h"
 #include "support/test_app_folder.h"
 #include "support/test_servers.h"
 #include "sync/log_capture.h"
@@ -225,7 +226,8 @@ TEST_F(Chain, TwoBranchesSalesWithTheSameIdsNeverReplaceEachOther) {
 }
 
 TEST_F(Chain, AnUnchangedChainWritesNoRow) {
-  test::AddUrunler(FMerkez, 1, 50, "2024-01-01 10:00:00");
+  // Every column family: numbers of several scales, NULLs, quotes, 4-byte characters, raw bytes.
+  test::FillSampleData(MerkezServer(), 300, 0);
   TBranch B("sube_b", MerkezServer().DbConfig(), TSyncMode::smBoth, TSyncMode::smBoth);
   TBranch C("sube_c", MerkezServer().DbConfig(), TSyncMode::smBoth, TSyncMode::smBoth);
   B.Db->Execute("ALTER TABLE satislar AUTO_INCREMENT = 1");
