@@ -240,6 +240,9 @@ TEST_F(Chain, AnUnchangedChainWritesNoRow) {
   }
   const std::int64_t Before = RowsWritten();
   EXPECT_GT(Before - Start, 0);  // the first passes wrote, and were counted
+  // Restarted services reach back minutes: every row is selected, compared and found alike.
+  B.Restart();
+  C.Restart();
   for (int Round = 0; Round < 2; ++Round) {
     B.Pass();
     C.Pass();
