@@ -59,7 +59,12 @@ class ServerClocks : public EngineTest {
   // Waits until AServer's clock (in its own zone, as a till's session reads it) has passed ATime by
   // more than a second: a selection that starts at the next clock reading no longer takes it in.
   static void WaitPast(TDbConnection& AServer, TDateTime ATime) {
-    while (Now(AServer) <= ATime + 1s) std::this_thread::sleep_for(100ms);
+    const auto Deadline = std::chrono::steady_clock::now() + 30s;
+    while (Now(AServer) <= ATime + 1s) {
+      if (std::chrono::steady_clock::now() > Deadline)
+        throw std::runtime_error("the server's clock did not pass " + FormatDateTime(ATime));
+      std::this_thread::sleep_for(100ms);
+    }
   }
   static TDateTime Now(TDbConnection& AServer) {
     return AServer.Open("SELECT NOW()", TResultMode::rmBuffered).AsDateTime(0);
@@ -195,8 +200,10 @@ TEST_F(ServerClocks, AChangeWhoseStatementWaitedForATableLockTravels) {
     while (Source
                .Open("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE LIKE 'Waiting for table%'",
                      TResultMode::rmBuffered)
-               .AsInteger(0) == 0)
+               .AsInteger(0) == 0) {
+      ASSERT_LT(std::chrono::abs(Now(Source) - Began), 30s) << "the till's statement did not wait";
       std::this_thread::sleep_for(50ms);
+    }
     if (Case.PassDuringTheWait) Engine.RunPass();
     WaitPast(Source, Began + 3s);
     Dump.Execute("UNLOCK TABLES");
@@ -212,6 +219,38 @@ TEST_F(ServerClocks, AChangeWhoseStatementWaitedForATableLockTravels) {
     Engine.RunPass();
     EXPECT_EQ(Price(Destination, 5), "777.77");
   }
+}
+
+TEST_F(ServerClocks, ADumpsSnapshotAndLongReadDoNotHoldTheWindowBackButAChangeWaitingBehindItDoes) {
+  TDbConnection Merkez(MerkezServer().DbConfig()), Dump(MerkezServer().DbConfig()), Till(MerkezServer().DbConfig());
+  for (TDbConnection* Db : {&Merkez, &Dump, &Till}) Db->Connect();
+  test::AddUrunler(Merkez, 1, 20, "2024-01-01 10:00:00");
+  Use(LocalServer().DbConfig(), MerkezServer().DbConfig(), TSyncMode::smFromMerkez);
+  TSyncEngine Engine(Services());
+  Engine.RunPass();
+  // A dump with a single transaction: a snapshot that changes nothing, and a read that goes on.
+  Dump.Execute("START TRANSACTION WITH CONSISTENT SNAPSHOT");
+  Dump.Open("SELECT COUNT(*) FROM urunler", TResultMode::rmBuffered);
+  Dump.Send("SELECT SLEEP(8)");
+  const TDateTime Began = Now(Merkez);
+  WaitPast(Merkez, Began + 3s);
+  Engine.RunPass();
+  std::optional<TWindowMemory> Memory = this->Memory();
+  ASSERT_TRUE(Memory);
+  EXPECT_LT(Memory->Merkez.Now - Memory->Merkez.Floor, 1s);
+
+  // A till's change that waits behind a lock is open work from its start, read or no read.
+  Merkez.Execute("LOCK TABLES urunler READ");
+  const TDateTime Waits = Now(Merkez);
+  Till.Send("UPDATE urunler SET fiyat = 12.34 WHERE id = 2");
+  WaitPast(Merkez, Waits + 2s);
+  Engine.RunPass();
+  Memory = this->Memory();
+  ASSERT_TRUE(Memory);
+  EXPECT_LE(Memory->Merkez.Floor, Waits + 1s);
+  Merkez.Execute("UNLOCK TABLES");
+  Till.ReadResult();
+  Dump.ReadResult();
 }
 
 TEST_F(ServerClocks, ChangesJustAfterTheAutumnClockChangeTravelBothWays) {
@@ -233,8 +272,12 @@ TEST_F(ServerClocks, ChangesJustAfterTheAutumnClockChangeTravelBothWays) {
   const TDateTime Before = FConfigManager.State().LastSyncTime;
   ASSERT_EQ(FormatDateTime(Before).substr(0, 16), "2026-10-25 02:59");
 
-  while (MerkezDb.Open("SELECT UTC_TIMESTAMP() > '2026-10-25 01:00:01'", TResultMode::rmBuffered).AsInteger(0) == 0)
+  for (int Wait = 0;
+       MerkezDb.Open("SELECT UTC_TIMESTAMP() > '2026-10-25 01:00:01'", TResultMode::rmBuffered).AsInteger(0) == 0;
+       ++Wait) {
+    ASSERT_LT(Wait, 300) << "the servers' clocks did not reach the change";
     std::this_thread::sleep_for(200ms);
+  }
   LocalDb.Execute("UPDATE urunler SET fiyat = 31.00 WHERE id = 3");
   MerkezDb.Execute("UPDATE urunler SET fiyat = 41.00 WHERE id = 4");
   ASSERT_LT(Stamp(LocalDb, 3), Before);
