@@ -1,6 +1,7 @@
 // Change windows against servers as branches run them: other time zones, a statement waiting for
 // a lock, the autumn clock change, a clock corrected together with a restart.
 #include "config/config_manager.h"
+#include "support/test_app_folder.h"
 #include "support/test_servers.h"
 #include "sync/engine_fixture.h"
 #include "sync/table_rows.h"
@@ -76,6 +77,32 @@ class ServerClocks : public EngineTest {
     return ADb.Open("SELECT guncelleme_tarihi FROM urunler WHERE id = " + std::to_string(AId), TResultMode::rmBuffered)
         .AsDateTime(0);
   }
+  // A second branch's database on the Local server, its 20 products as the first branch has them,
+  // and its settings in AApp (products pulled from AMerkez).
+  static std::unique_ptr<TDbConnection> SecondBranch(test::TTestAppFolder& AApp, const TDbConfig& AMerkez) {
+    TDbConfig Branch = LocalServer().DbConfig();
+    Branch.Database = "korveldb_sube2";
+    LocalServer().Exec("DROP DATABASE IF EXISTS " + Branch.Database);
+    LocalServer().Exec("CREATE DATABASE " + Branch.Database + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+    auto Db = std::make_unique<TDbConnection>(Branch);
+    Db->Connect();
+    const std::string Schema = test::ReadTestFile(test::SchemaPath());
+    for (std::size_t Start = 0, End; Start < Schema.size(); Start = End + 1) {
+      End = std::min(Schema.find(';', Start), Schema.size());
+      if (Schema.find("CREATE", Start) < End) Db->Execute(Schema.substr(Start, End - Start));
+    }
+    test::AddUrunler(*Db, 1, 20, "2024-01-01 10:00:00");
+    TAppConfig Config = AApp.ConfigManager().GetDefaultConfig();
+    Config.Local = Branch;
+    Config.Merkez = AMerkez;
+    Config.Sync.Aktif = true;
+    Config.Sync.Urunler = TSyncMode::smFromMerkez;
+    Config.Sync.Satislar = TSyncMode::smDisabled;
+    AApp.ConfigManager().SetConfig(Config);
+    if (!AApp.ConfigManager().SaveConfig()) throw std::runtime_error("the second branch's settings were not saved");
+    return Db;
+  }
+
   std::optional<TWindowMemory> Memory() {
     return LoadWindowMemory(WindowMemoryPath(FConfigManager.StatePath()), FApp.Logger());
   }
@@ -106,8 +133,20 @@ TEST_F(ServerClocks, AChangeHeldOpenAcrossPassesOnAServerInAnotherZoneTravelsAnd
     Use(Pull ? Other.DbConfig() : Zoned.DbConfig(), Merkez.Config(),
         Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez);
     TSyncEngine Engine(Services());
+    // On a pull, a second branch of the same Merkez: a database and a service folder of its own.
+    test::TTestAppFolder SecondApp;
+    std::unique_ptr<TDbConnection> SecondDb;
+    std::optional<TSyncEngine> Second;
+    if (Pull) {
+      SecondDb = SecondBranch(SecondApp, Merkez.Config());
+      Second.emplace(SecondApp.Services());
+    }
+    const auto RunPasses = [&] {
+      Engine.RunPass();
+      if (Second) Second->RunPass();
+    };
     FLog.Clear();
-    Engine.RunPass();
+    RunPasses();
     ASSERT_TRUE(FLog.Has("--- Sync tamamlandı ---"));
     // Both servers' clocks are right: neither warning, and the last sync time is Merkez's own.
     EXPECT_FALSE(FLog.Has("SAAT FARKI"));
@@ -120,7 +159,7 @@ TEST_F(ServerClocks, AChangeHeldOpenAcrossPassesOnAServerInAnotherZoneTravelsAnd
     const TDateTime Stamped = Stamp(Till, 7);
     WaitPast(Source, Stamped);
     for (int Pass = 0; Pass < 3; ++Pass) {
-      Engine.RunPass();
+      RunPasses();
       WaitPast(Merkez, FConfigManager.State().LastSyncTime);
     }
     const std::optional<TWindowMemory> Memory = this->Memory();
@@ -132,9 +171,12 @@ TEST_F(ServerClocks, AChangeHeldOpenAcrossPassesOnAServerInAnotherZoneTravelsAnd
     EXPECT_NE(Price(Destination, 7), "999.99");
     Till.Execute("COMMIT");
 
-    Engine.RunPass();
+    RunPasses();
     EXPECT_EQ(Price(Destination, 7), "999.99");
     EXPECT_EQ(test::Checksum(Source, "urunler"), test::Checksum(Destination, "urunler"));
+    if (SecondDb) {
+      EXPECT_EQ(test::Checksum(Source, "urunler"), test::Checksum(*SecondDb, "urunler"));
+    }
   }
 }
 
