@@ -79,6 +79,10 @@ TTestServer::TTestServer(std::string AName, std::string APassword, TDurability A
                          std::chrono::seconds AClockShift)
     : TTestServer(TDeferred{}, std::move(AName), std::move(APassword), ADurability) {
   FClockShift = AClockShift;
+  Start();
+}
+
+void TTestServer::Start() {
   BeginInstall();
   FinishInstall();
   for (int Attempt = 0;; ++Attempt) {
@@ -93,14 +97,7 @@ TTestServer::TTestServer(std::string AName, std::string APassword, TServerClockS
     : TTestServer(TDeferred{}, std::move(AName), std::move(APassword), TDurability::duRelaxed) {
   FClockSetup = std::move(AClock);
   ShiftClock(FClockSetup->Shift);
-  BeginInstall();
-  FinishInstall();
-  for (int Attempt = 0;; ++Attempt) {
-    BeginStart();
-    if (FinishStart()) break;
-    if (Attempt + 1 == KPortAttempts) throw std::runtime_error(FName + ": no port to listen on");
-  }
-  Setup();
+  Start();
 }
 
 std::string TTestServer::ClockFile() const { return FFolder.Path() + "faketime.rc"; }

@@ -104,6 +104,8 @@ class TTestServer {
   std::mutex FClientLock;
   std::optional<TTestConnection> FClient;
 
+  // Installs and starts one server on a free port.
+  void Start();
   void BeginInstall();
   void FinishInstall();
   void BeginStart();

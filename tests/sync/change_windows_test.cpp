@@ -3,7 +3,7 @@
 #include "sync/change_windows.h"
 #include "config/config_manager.h"
 #include "support/test_servers.h"
-#include "sync/engine_fixture.h"
+#include "sync/change_window_fixture.h"
 #include "sync/table_rows.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@ namespace korvel {
 namespace {
 
 using namespace std::chrono_literals;
-using test::EngineTest;
 using test::LocalServer;
 using test::MerkezServer;
 
@@ -122,31 +121,7 @@ TEST(ChangeWindows, WithoutAMemoryOfTheLastPassBothWindowsReachBackAFixedMarginA
   }
 }
 
-class ChangeWindowsPass : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    LocalServer().ResetSchema();
-    MerkezServer().ResetSchema();
-  }
-  void Use(const TDbConfig& ALocal, TSyncMode AUrunler) {
-    TAppConfig Config = FConfigManager.Config();
-    Config.Local = ALocal;
-    Config.Sync.Aktif = true;
-    Config.Sync.Urunler = AUrunler;
-    Config.Sync.Satislar = TSyncMode::smDisabled;
-    SaveConfig(Config);
-  }
-  // Waits until AServer's clock has passed ATime by more than a second: a selection that
-  // starts at the next clock reading no longer takes in ATime's second.
-  static void WaitPast(TDbConnection& AServer, TDateTime ATime) {
-    while (AServer.Open("SELECT NOW()", TResultMode::rmBuffered).AsDateTime(0) <= ATime + 1s)
-      std::this_thread::sleep_for(100ms);
-  }
-  static std::string Price(TDbConnection& ADb, int AId) {
-    return ADb.Open("SELECT fiyat FROM urunler WHERE id = " + std::to_string(AId), TResultMode::rmBuffered).AsString(0);
-  }
-};
+using ChangeWindowsPass = test::ChangeWindowTest;
 
 TEST_F(ChangeWindowsPass, AChangeCommittedThreePassesLateStillTravels) {
   TDbConnection Local(LocalServer().DbConfig()), Merkez(MerkezServer().DbConfig()), Till(MerkezServer().DbConfig());
@@ -210,9 +185,7 @@ TEST_F(ChangeWindowsPass, ChangesOnALocalServerWhoseClockRunsBehindReachMerkez) 
   TDbConnection Local(Behind.DbConfig()), Merkez(MerkezServer().DbConfig());
   Local.Connect();
   Merkez.Connect();
-  const TDateTime LocalNow = Local.Open("SELECT NOW()", TResultMode::rmBuffered).AsDateTime(0);
-  const TDateTime MerkezNow = Merkez.Open("SELECT NOW()", TResultMode::rmBuffered).AsDateTime(0);
-  ASSERT_LT(LocalNow, MerkezNow - 80s);
+  ASSERT_LT(Now(Local), Now(Merkez) - 80s);
   test::AddUrunler(Local, 1, 20, "2024-01-01 10:00:00");
   test::AddUrunler(Merkez, 1, 20, "2024-01-01 10:00:00");
   Use(Behind.DbConfig(), TSyncMode::smBoth);

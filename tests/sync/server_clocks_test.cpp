@@ -3,7 +3,7 @@
 #include "config/config_manager.h"
 #include "support/test_app_folder.h"
 #include "support/test_servers.h"
-#include "sync/engine_fixture.h"
+#include "sync/change_window_fixture.h"
 #include "sync/table_rows.h"
 #include "sync/window_memory_file.h"
 
@@ -21,7 +21,6 @@ namespace korvel {
 namespace {
 
 using namespace std::chrono_literals;
-using test::EngineTest;
 using test::LocalServer;
 using test::MerkezServer;
 using test::TServerClockSetup;
@@ -29,14 +28,8 @@ using test::TTestServer;
 
 enum class TDirection { drPull, drPush };
 
-class ServerClocks : public EngineTest {
+class ServerClocks : public test::ChangeWindowTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    LocalServer().ResetSchema();
-    MerkezServer().ResetSchema();
-  }
-
   // A server with its clock set up as AName says; started once per test program.
   static TTestServer& ClockServer(const std::string& AName, const TServerClockSetup& ASetup) {
     static std::map<std::string, std::unique_ptr<TTestServer>> Servers;
@@ -47,36 +40,6 @@ class ServerClocks : public EngineTest {
     return *Server;
   }
 
-  void Use(const TDbConfig& ALocal, const TDbConfig& AMerkez, TSyncMode AUrunler) {
-    TAppConfig Config = FConfigManager.Config();
-    Config.Local = ALocal;
-    Config.Merkez = AMerkez;
-    Config.Sync.Aktif = true;
-    Config.Sync.Urunler = AUrunler;
-    Config.Sync.Satislar = TSyncMode::smDisabled;
-    SaveConfig(Config);
-  }
-
-  // Waits until AServer's clock (in its own zone, as a till's session reads it) has passed ATime by
-  // more than a second: a selection that starts at the next clock reading no longer takes it in.
-  static void WaitPast(TDbConnection& AServer, TDateTime ATime) {
-    const auto Deadline = std::chrono::steady_clock::now() + 30s;
-    while (Now(AServer) <= ATime + 1s) {
-      if (std::chrono::steady_clock::now() > Deadline)
-        throw std::runtime_error("the server's clock did not pass " + FormatDateTime(ATime));
-      std::this_thread::sleep_for(100ms);
-    }
-  }
-  static TDateTime Now(TDbConnection& AServer) {
-    return AServer.Open("SELECT NOW()", TResultMode::rmBuffered).AsDateTime(0);
-  }
-  static std::string Price(TDbConnection& ADb, int AId) {
-    return ADb.Open("SELECT fiyat FROM urunler WHERE id = " + std::to_string(AId), TResultMode::rmBuffered).AsString(0);
-  }
-  static TDateTime Stamp(TDbConnection& ADb, int AId) {
-    return ADb.Open("SELECT guncelleme_tarihi FROM urunler WHERE id = " + std::to_string(AId), TResultMode::rmBuffered)
-        .AsDateTime(0);
-  }
   // A second branch's database on the Local server, its 20 products as the first branch has them,
   // and its settings in AApp (products pulled from AMerkez).
   static std::unique_ptr<TDbConnection> SecondBranch(test::TTestAppFolder& AApp, const TDbConfig& AMerkez) {
@@ -130,8 +93,8 @@ TEST_F(ServerClocks, AChangeHeldOpenAcrossPassesOnAServerInAnotherZoneTravelsAnd
     for (TDbConnection* Db : {&Source, &Destination, &Till, &Merkez}) Db->Connect();
     test::AddUrunler(Source, 1, 20, "2024-01-01 10:00:00");
     test::AddUrunler(Destination, 1, 20, "2024-01-01 10:00:00");
-    Use(Pull ? Other.DbConfig() : Zoned.DbConfig(), Merkez.Config(),
-        Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez);
+    Use(Pull ? Other.DbConfig() : Zoned.DbConfig(), Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez,
+        Merkez.Config());
     TSyncEngine Engine(Services());
     // On a pull, a second branch of the same Merkez: a database and a service folder of its own.
     test::TTestAppFolder SecondApp;
@@ -192,7 +155,7 @@ TEST_F(ServerClocks, ATimestampNamesTheSameInstantOnServersWhoseSessionsRunInOth
   test::AddUrunler(LocalDb, 6, 10, "2024-01-01 10:00:00");
   MerkezDb.Execute("UPDATE urunler SET olusturma_zamani = '2026-01-01 01:46:44'");
   LocalDb.Execute("UPDATE urunler SET olusturma_zamani = '2026-02-02 02:22:22'");
-  Use(Local.DbConfig(), MerkezServer().DbConfig(), TSyncMode::smBoth);
+  Use(Local.DbConfig(), TSyncMode::smBoth, MerkezServer().DbConfig());
   TSyncEngine Engine(Services());
   Engine.RunPass();
   ASSERT_TRUE(FLog.Has("--- Sync tamamlandı ---"));
@@ -228,7 +191,7 @@ TEST_F(ServerClocks, AChangeWhoseStatementWaitedForATableLockTravels) {
     for (TDbConnection* Db : {&Source, &Dump, &Till, &Destination, &Merkez}) Db->Connect();
     test::AddUrunler(Source, 1, 20, "2024-01-01 10:00:00");
     test::AddUrunler(Destination, 1, 20, "2024-01-01 10:00:00");
-    Use(LocalServer().DbConfig(), MerkezServer().DbConfig(), Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez);
+    Use(LocalServer().DbConfig(), Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez, MerkezServer().DbConfig());
     TSyncEngine Engine(Services());
     Engine.RunPass();
     WaitPast(Merkez, FConfigManager.State().LastSyncTime);
@@ -267,7 +230,7 @@ TEST_F(ServerClocks, ADumpsSnapshotAndLongReadDoNotHoldTheWindowBackButAChangeWa
   TDbConnection Merkez(MerkezServer().DbConfig()), Dump(MerkezServer().DbConfig()), Till(MerkezServer().DbConfig());
   for (TDbConnection* Db : {&Merkez, &Dump, &Till}) Db->Connect();
   test::AddUrunler(Merkez, 1, 20, "2024-01-01 10:00:00");
-  Use(LocalServer().DbConfig(), MerkezServer().DbConfig(), TSyncMode::smFromMerkez);
+  Use(LocalServer().DbConfig(), TSyncMode::smFromMerkez, MerkezServer().DbConfig());
   TSyncEngine Engine(Services());
   Engine.RunPass();
   // A dump with a single transaction: a snapshot that changes nothing, and a read that goes on.
@@ -308,7 +271,7 @@ TEST_F(ServerClocks, ChangesJustAfterTheAutumnClockChangeTravelBothWays) {
   MerkezDb.Connect();
   test::AddUrunler(LocalDb, 1, 20, "2024-01-01 10:00:00");
   test::AddUrunler(MerkezDb, 1, 20, "2024-01-01 10:00:00");
-  Use(Local.DbConfig(), Merkez.DbConfig(), TSyncMode::smBoth);
+  Use(Local.DbConfig(), TSyncMode::smBoth, Merkez.DbConfig());
   TSyncEngine Engine(Services());
   Engine.RunPass();
   const TDateTime Before = FConfigManager.State().LastSyncTime;
@@ -348,8 +311,8 @@ TEST_F(ServerClocks, AChangeMadeBeforeAClockCorrectionAndARestartTravels) {
     Destination.Connect();
     test::AddUrunler(Source, 1, 20, "2024-01-01 10:00:00");
     test::AddUrunler(Destination, 1, 20, "2024-01-01 10:00:00");
-    Use(Pull ? Right.DbConfig() : Behind.DbConfig(), Pull ? Behind.DbConfig() : Right.DbConfig(),
-        Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez);
+    Use(Pull ? Right.DbConfig() : Behind.DbConfig(), Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez,
+        Pull ? Behind.DbConfig() : Right.DbConfig());
     auto Engine = std::make_unique<TSyncEngine>(Services());
     FLog.Clear();
     Engine->RunPass();
@@ -370,7 +333,7 @@ TEST_F(ServerClocks, AChangeMadeBeforeAClockCorrectionAndARestartTravels) {
 
 TEST_F(ServerClocks, TheServersClockDifferenceIsToldWhenItStartsAndWhenItEnds) {
   TTestServer& Local = ClockServer("geri-saat", {"", "", -90s});
-  Use(Local.DbConfig(), MerkezServer().DbConfig(), TSyncMode::smBoth);
+  Use(Local.DbConfig(), TSyncMode::smBoth, MerkezServer().DbConfig());
   TSyncEngine Engine(Services());
   const char* const Started = "⚠ SUNUCU SAATLERİ FARKLI: Local sunucu saati Merkez'den 90 saniye GERİ";
   const char* const Ended = "SUNUCU SAATLERİ UYUMLU: ";
@@ -398,7 +361,7 @@ TEST_F(ServerClocks, ADamagedClockFileIsIgnoredWithALogLineAndWrittenAnew) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     std::ofstream(Path) << Case.Content;
-    Use(LocalServer().DbConfig(), MerkezServer().DbConfig(), TSyncMode::smBoth);
+    Use(LocalServer().DbConfig(), TSyncMode::smBoth, MerkezServer().DbConfig());
     FLog.Clear();
     TSyncEngine Engine(Services());
     Engine.RunPass();
