@@ -25,12 +25,12 @@ namespace korvel {
 struct TServerClock {
   // The server's time in the scale of its change times (its own default time zone).
   TDateTime Now;
-  // The same moment in UTC.
-  TDateTime Utc;
   // The earliest change time (same scale as Now, not later than it) that work open on the server
   // may have given rows it has not committed yet; empty when the account may not see the others'
   // work.
   std::optional<TDateTime> OldestOpenWork;
+  // The same moment as Now in UTC.
+  TDateTime Utc;
   // A transaction that has changed rows was open. Its rows may carry a change time from before it
   // showed up (a statement that waited for a lock before its first change).
   bool ChangesOpen = false;

@@ -40,16 +40,15 @@ TServerClock ReadServerClock(TDbConnection& AConnection, bool& AOpenWorkVisible)
   if (AOpenWorkVisible) {
     try {
       TDbResult Result = AConnection.Open(KClockWithOpenWorkSql, TResultMode::rmBuffered);
-      TServerClock Clock{Result.AsDateTime(1), Result.AsDateTime(0), std::nullopt, Result.AsInteger(3) != 0};
-      Clock.OldestOpenWork = std::min(Clock.Now, Result.AsDateTime(2));
-      return Clock;
+      const TDateTime Now = Result.AsDateTime(1);
+      return {Now, std::min(Now, Result.AsDateTime(2)), Result.AsDateTime(0), Result.AsInteger(3) != 0};
     } catch (const TDbError& AError) {
       if (!IsAccessDenied(AError.Code()) || !AConnection.Connected()) throw;
       AOpenWorkVisible = false;
     }
   }
   TDbResult Result = AConnection.Open(KClockSql, TResultMode::rmBuffered);
-  return {Result.AsDateTime(1), Result.AsDateTime(0), std::nullopt, false};
+  return {Result.AsDateTime(1), std::nullopt, Result.AsDateTime(0), false};
 }
 
 }  // namespace korvel
