@@ -231,8 +231,10 @@ SectionEnd
   StrCpy $0 "$INSTDIR\${FOLDER}"
   Delete "$0\sync-config.json"
   Delete "$0\sync-state.json"
+  Delete "$0\sync-clocks.json"
   Delete "$0\sync-config.json.??????"
   Delete "$0\sync-state.json.??????"
+  Delete "$0\sync-clocks.json.??????"
   Call un.RemoveLogFiles
 !macroend
 

@@ -76,6 +76,8 @@ void TDbConnection::Connect() {
   mysql_options(Handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &ConnectTimeout);
   mysql_options(Handle.get(), MYSQL_OPT_READ_TIMEOUT, &ReadTimeout);
   mysql_options(Handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &WriteTimeout);
+  const std::string ZoneCommand = "SET time_zone = '" + FOptions.SessionTimeZone + "'";
+  if (!FOptions.SessionTimeZone.empty()) mysql_options(Handle.get(), MYSQL_INIT_COMMAND, ZoneCommand.c_str());
   InstallWaitHook(Handle.get());
   // No new connection once the work is to stop.
   if (FOptions.Cancel && FOptions.Cancel->Raised())

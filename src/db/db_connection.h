@@ -36,6 +36,9 @@ struct TDbConnectOptions {
   std::shared_ptr<const TCancelSignal> Cancel;
   // Names the database ("Local", "Merkez") at the start of every error text: "Merkez DB: ...".
   std::string Label;
+  // The session's time zone (e.g. "+00:00"), set on every connect, reconnects included; empty:
+  // the server's default.
+  std::string SessionTimeZone;
 };
 
 // What the server said of the last statement run with Execute or ReadResult.

@@ -24,4 +24,11 @@ void SetClock(std::shared_ptr<const TClock> AClock) {
 
 TDateTime Now() { return Clock()->Now(); }
 
+TDateTime TClock::UtcNow() const {
+  const TSystemClock System;
+  // Zones are whole minutes from UTC; the two readings lie a moment apart.
+  const auto Offset = std::chrono::round<std::chrono::minutes>(System.Now() - System.UtcNow());
+  return Now() - Offset;
+}
+
 }  // namespace korvel

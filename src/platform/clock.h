@@ -12,12 +12,16 @@ class TClock {
   virtual ~TClock() = default;
   // The current local date-time.
   virtual TDateTime Now() const = 0;
+  // The same moment in UTC. By default Now() moved by the system's present offset from UTC, so a
+  // clock that only says its local time still compares as an instant.
+  virtual TDateTime UtcNow() const;
 };
 
 // The system's local time.
 class TSystemClock final : public TClock {
  public:
   TDateTime Now() const override;
+  TDateTime UtcNow() const override;
 };
 
 // The process clock (the system clock unless replaced).

@@ -3,7 +3,9 @@
 #include "config/config_manager.h"
 #include "db/sql_literal.h"
 #include "logging/logger.h"
+#include "platform/clock.h"
 #include "sync/server_clock.h"
+#include "sync/stamp_clock.h"
 
 #include <fmt/format.h>
 
@@ -16,6 +18,7 @@ std::unique_ptr<TDbConnection> TDbPair::CreateConnection(const char* AName, cons
   TDbConnectOptions Options;
   Options.Cancel = FNetworkStop;
   Options.Label = AName;  // errors name the database
+  Options.SessionTimeZone = KSessionTimeZone;
   return std::make_unique<TDbConnection>(AConfig, std::move(Options));
 }
 
@@ -72,6 +75,8 @@ TServerClock TDbPair::ReadClock(TDbConnection& AConnection) {
 TPassClocks TDbPair::ReadClocks() {
   TPassClocks Clocks;
   Clocks.Local = ReadClock(*FLocal);
+  Clocks.PcUtc = Clock()->UtcNow();
+  Clocks.Steady = std::chrono::steady_clock::now();
   Clocks.Merkez = ReadClock(*FMerkez);
   return Clocks;
 }

@@ -34,8 +34,8 @@ class TDbPair {
   std::unique_ptr<TDbConnection> CreateConnection(const char* AName, const TDbConfig& AConfig) const;
 
   // Both servers' clocks with their oldest open work, Local first (Merkez's later reading makes
-  // the measured offset err on the early side). Where the account may not see the others' work,
-  // says so once per connection.
+  // the measured offset err on the early side), the PC's clocks between them. Where the account
+  // may not see the others' work, says so once per connection.
   TPassClocks ReadClocks();
   // Warns once per connection and table when an incremental selection of ATable on ASource has
   // no index to use.

@@ -6,9 +6,10 @@
 
 namespace korvel {
 
-// The server's NOW(6) and the start of the oldest transaction or running statement of the other
-// sessions. Without the right to see those (the PROCESS privilege), OldestOpenWork stays empty
-// and AOpenWorkVisible is set false. Other errors are raised.
+// The server's clock on both scales and the earliest change time that the other sessions' open
+// work may have given its rows, from a session in KSessionTimeZone. Without the right to see that
+// work (the PROCESS privilege), OldestOpenWork stays empty and AOpenWorkVisible is set false.
+// Other errors are raised.
 TServerClock ReadServerClock(TDbConnection& AConnection, bool& AOpenWorkVisible);
 
 }  // namespace korvel

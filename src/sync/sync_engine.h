@@ -93,10 +93,13 @@ class TSyncEngine {
   // The loop and one pass; a cycle works on one snapshot of the settings.
   void Execute();
   void DoSync(const TAppConfig& ASnapshot);
-  // Compares the central clock with the PC's and returns the central one.
-  TDateTime CheckServerClock();
-  // Both servers' clocks for the selections of this pass; warns when they differ by a minute or more.
+  // Both servers' clocks for the selections of this pass. Compares Merkez's with the PC's, and
+  // says when Local's and Merkez's start and stop differing by a minute or more.
   TPassClocks ReadPassClocks();
+  void CheckPcClock(const TPassClocks& AClocks);
+  void CheckServerClocks(const TPassClocks& AClocks);
+  // The last pass's clocks as the file beside the state file has them, once per engine.
+  void RestoreChangeWindows();
 
   // Opens the pair with the current settings; false (with the status and a log line) on failure.
   bool ConnectDatabases();
@@ -124,6 +127,8 @@ class TSyncEngine {
   TDbPair FPair{FLogger, FNetworkStop};
   TTableSync FTables{FPair, FLogger, [this] { return StopRequested(); }, SentSalesPath(FConfigManager)};
   TChangeWindows FChangeWindows;  // what the last successful pass read of the clocks
+  bool FChangeWindowsRestored = false;
+  bool FServerClocksDiffer = false;  // told once when it starts, once when it ends
   TBackupHook FBackupHook;
   std::mutex FThreadLock;
   std::thread FThread;

@@ -4,6 +4,7 @@
 #include "config/config_manager.h"
 #include "logging/logger.h"
 #include "platform/clock.h"
+#include "sync/window_memory_file.h"
 
 #include <fmt/format.h>
 
@@ -67,34 +68,49 @@ void TSyncEngine::Execute() {
   FLogger.Info("=== KorvelServis Sync Engine Durduruldu ===");
 }
 
-TDateTime TSyncEngine::CheckServerClock() {
-  const TDateTime Pc = Now();
-  TDateTime Server = Pc;
-  {
-    TDbResult Result = FPair.Merkez().Open("SELECT NOW() as serverTime", TResultMode::rmBuffered);
-    if (!Result.Eof()) Server = Result.AsDateTime(Result.FieldIndex("serverTime"));
-  }
-  const std::int64_t Diff = RoundMsToSeconds((Server - Pc).count());
+void TSyncEngine::CheckPcClock(const TPassClocks& AClocks) {
+  // Instants are compared: a Merkez in another time zone with a right clock is no difference.
+  // Merkez's clock in whole seconds, as its NOW() gives it.
+  const TDateTime Server = std::chrono::floor<std::chrono::seconds>(AClocks.Merkez.Utc);
+  const std::int64_t Diff = RoundMsToSeconds((Server - AClocks.PcUtc).count());
   const std::int64_t Abs = std::llabs(Diff);
   if (Abs < 60) {
     FLogger.Debug(fmt::format("Saat farkı: {} saniye (OK)", Abs));
-  } else {
-    const std::int64_t Minutes = Abs / 60;
-    const std::string Text = Diff > 0 ? fmt::format("PC saati {} dakika GERİ!", Minutes)
-                                      : fmt::format("PC saati {} dakika İLERİ!", Minutes);
-    FLogger.Warning("⚠ SAAT FARKI: " + Text);
-    FLogger.Warning(fmt::format("  Sunucu: {} | PC: {}", FormatTime(Server), FormatTime(Pc)));
+    return;
   }
-  return Server;
+  const std::int64_t Minutes = Abs / 60;
+  const std::string Text =
+      Diff > 0 ? fmt::format("PC saati {} dakika GERİ!", Minutes) : fmt::format("PC saati {} dakika İLERİ!", Minutes);
+  FLogger.Warning("⚠ SAAT FARKI: " + Text);
+  // Both times as the PC's local clock shows them.
+  const TDateTime Pc = Now();
+  FLogger.Warning(fmt::format("  Sunucu: {} | PC: {}", FormatTime(Server + (Pc - Clock()->UtcNow())), FormatTime(Pc)));
+}
+
+void TSyncEngine::CheckServerClocks(const TPassClocks& AClocks) {
+  const std::int64_t Diff = RoundMsToSeconds((AClocks.Local.Utc - AClocks.Merkez.Utc).count());
+  const bool Differ = std::llabs(Diff) >= 60;
+  if (Differ == FServerClocksDiffer) return;
+  FServerClocksDiffer = Differ;
+  if (Differ)
+    FLogger.Warning(fmt::format("⚠ SUNUCU SAATLERİ FARKLI: Local sunucu saati Merkez'den {} saniye {}",
+                                std::llabs(Diff), Diff < 0 ? "GERİ" : "İLERİ"));
+  else
+    FLogger.Info("SUNUCU SAATLERİ UYUMLU: Local ve Merkez sunucu saatleri arasındaki fark bir dakikanın altında");
 }
 
 TPassClocks TSyncEngine::ReadPassClocks() {
   const TPassClocks Clocks = FPair.ReadClocks();
-  const std::int64_t Diff = RoundMsToSeconds(Clocks.LocalOffset().count());
-  if (std::llabs(Diff) >= 60)
-    FLogger.Warning(fmt::format("⚠ SAAT FARKI: Local sunucu saati Merkez'den {} saniye {}", std::llabs(Diff),
-                                Diff < 0 ? "GERİ" : "İLERİ"));
+  CheckPcClock(Clocks);
+  CheckServerClocks(Clocks);
   return Clocks;
+}
+
+void TSyncEngine::RestoreChangeWindows() {
+  if (FChangeWindowsRestored) return;
+  FChangeWindowsRestored = true;
+  if (auto Memory = LoadWindowMemory(WindowMemoryPath(FConfigManager.StatePath()), FLogger))
+    FChangeWindows.Restore(std::move(*Memory));
 }
 
 void TSyncEngine::RunPass() { DoSync(ReloadConfig()); }
@@ -109,22 +125,25 @@ void TSyncEngine::DoSync(const TAppConfig& ASnapshot) {
   FLogger.Info("--- Sync başlıyor ---");
   try {
     if (!ConnectDatabases()) return;
-    const TDateTime Server = CheckServerClock();
     const TPassClocks Clocks = ReadPassClocks();
+    // Merkez's clock on the scale of its change times, in whole seconds as the state keeps it.
+    const TDateTime Server = std::chrono::floor<std::chrono::seconds>(Clocks.Merkez.Now);
     const std::string Servers = DbConfigToText(FPair.Local().Config()) + " " + DbConfigToText(FPair.Merkez().Config());
     const TDateTime LastSync = FConfigManager.State().LastSyncTime;
+    RestoreChangeWindows();
     const TSelectionBounds Bounds = FChangeWindows.Bounds(LastSync, Clocks, Servers);
     FTables.SyncUrunler(ASnapshot.Sync.Urunler, LastSync, Bounds, Clocks);
     if (StopRequested()) return;
     FTables.SyncSatislar(ASnapshot.Sync.Satislar, LastSync, Bounds, Clocks);
     if (StopRequested()) return;
-    FChangeWindows.Remember(Server, Clocks, Servers);
+    FChangeWindows.Remember(Server, Clocks, Servers, Bounds);
 
     TSyncState State = FConfigManager.State();
     State.LastSyncTime = Server;
     State.LastSyncStatus = "Basarili";
     FConfigManager.SetState(State);
     FConfigManager.SaveState();
+    SaveWindowMemory(WindowMemoryPath(FConfigManager.StatePath()), *FChangeWindows.Memory(), FLogger);
     SetStatus(TSyncStatus::ssIdle, "Sync tamamlandı");
     FLogger.Info("--- Sync tamamlandı ---");
   } catch (...) {

@@ -79,6 +79,10 @@ TTestServer::TTestServer(std::string AName, std::string APassword, TDurability A
                          std::chrono::seconds AClockShift)
     : TTestServer(TDeferred{}, std::move(AName), std::move(APassword), ADurability) {
   FClockShift = AClockShift;
+  Start();
+}
+
+void TTestServer::Start() {
   BeginInstall();
   FinishInstall();
   for (int Attempt = 0;; ++Attempt) {
@@ -87,6 +91,36 @@ TTestServer::TTestServer(std::string AName, std::string APassword, TDurability A
     if (Attempt + 1 == KPortAttempts) throw std::runtime_error(FName + ": no port to listen on");
   }
   Setup();
+}
+
+TTestServer::TTestServer(std::string AName, std::string APassword, TServerClockSetup AClock)
+    : TTestServer(TDeferred{}, std::move(AName), std::move(APassword), TDurability::duRelaxed) {
+  FClockSetup = std::move(AClock);
+  ShiftClock(FClockSetup->Shift);
+  Start();
+}
+
+std::string TTestServer::ClockFile() const { return FFolder.Path() + "faketime.rc"; }
+
+void TTestServer::ShiftClock(std::chrono::seconds AShift) {
+  if (!FClockSetup) throw std::logic_error(FName + ": its clock cannot be moved");
+  // Renamed into place: the server never reads half a line.
+  const std::string Temporary = ClockFile() + ".new";
+  std::ofstream(Temporary) << fmt::format("{:+}", AShift.count()) << '\n';
+  std::filesystem::rename(Temporary, ClockFile());
+}
+
+std::vector<std::string> TTestServer::ClockSetupPrefix() const {
+  std::string Library;
+  std::error_code Error;
+  for (const auto& Entry : std::filesystem::directory_iterator("/usr/lib", Error))
+    if (std::filesystem::exists(Entry.path() / "faketime/libfaketimeMT.so.1"))
+      Library = (Entry.path() / "faketime/libfaketimeMT.so.1").string();
+  if (Library.empty()) throw std::runtime_error("libfaketime not found; run scripts/setup");
+  std::vector<std::string> Prefix = {Program("env"), "LD_PRELOAD=" + Library, "FAKETIME_TIMESTAMP_FILE=" + ClockFile(),
+                                     "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+  if (!FClockSetup->SystemZone.empty()) Prefix.push_back("TZ=" + FClockSetup->SystemZone);
+  return Prefix;
 }
 
 std::vector<std::unique_ptr<TTestServer>> TTestServer::StartAll(
@@ -184,6 +218,7 @@ void TTestServer::BeginStart() {
   std::vector<std::string> Args;
   if (FClockShift.count() != 0)
     Args = {Program("faketime"), "-f", fmt::format("{:+}s", FClockShift.count())};
+  if (FClockSetup) Args = ClockSetupPrefix();
   Args.push_back(Program("mariadbd"));
   for (std::string& Option : CommonOptions()) Args.push_back(std::move(Option));
   const std::string& Dir = FFolder.Path();
@@ -202,6 +237,8 @@ void TTestServer::BeginStart() {
                               "--innodb-buffer-pool-dump-at-shutdown=0",
                               "--innodb-buffer-pool-load-at-startup=0",
                           });
+  if (FClockSetup && !FClockSetup->DefaultZone.empty())
+    Args.push_back("--default-time-zone=" + FClockSetup->DefaultZone);
   if (FDurability == TDurability::duRelaxed)
     // Thrown away at the end: durability is not worth the time.
     Args.insert(Args.end(), {"--innodb-flush-log-at-trx-commit=2", "--innodb-doublewrite=0"});

@@ -26,6 +26,14 @@ std::string ReadTestFile(const std::string& APath);
 // server's own defaults, as a branch runs it.
 enum class TDurability : std::uint8_t { duRelaxed, duServerDefault };
 
+// A server whose clock a test sets: the time zone its system runs in, the zone its sessions
+// default to, and how far its clock is from the real one (changeable while it runs, ShiftClock).
+struct TServerClockSetup {
+  std::string SystemZone;   // the process's TZ, e.g. "Europe/Istanbul"; empty: this program's
+  std::string DefaultZone;  // --default-time-zone, e.g. "+00:00"; empty: SYSTEM
+  std::chrono::seconds Shift{0};
+};
+
 class TTestServer {
   // Lets StartAll build servers that are not started yet, and nobody else.
   struct TDeferred {
@@ -38,6 +46,7 @@ class TTestServer {
   // behind or ahead of the others.
   TTestServer(std::string AName, std::string APassword, TDurability ADurability = TDurability::duRelaxed,
               std::chrono::seconds AClockShift = {});
+  TTestServer(std::string AName, std::string APassword, TServerClockSetup AClock);
   // Starts one server per name side by side: faster than one after the other.
   static std::vector<std::unique_ptr<TTestServer>> StartAll(const std::vector<std::string>& ANames,
                                                             const std::string& APassword,
@@ -71,6 +80,10 @@ class TTestServer {
   // A counter of SHOW GLOBAL STATUS, e.g. "Com_replace".
   std::int64_t StatusCounter(const std::string& AName);
 
+  // Moves the clock of a server started with a TServerClockSetup to AShift from the real one, at
+  // once (the server reads it at every clock reading): a clock that is set while it runs.
+  void ShiftClock(std::chrono::seconds AShift);
+
   // Shuts the server down cleanly; afterwards its port refuses connections. The folder stays
   // until destruction.
   void Stop();
@@ -83,6 +96,7 @@ class TTestServer {
   int FPort = 0;
   TDurability FDurability;
   std::chrono::seconds FClockShift{0};
+  std::optional<TServerClockSetup> FClockSetup;
   int FOwnerPid;
   TTempDir FFolder;  // declared first: removed after the server is gone
   std::optional<TChildProcess> FInstall;
@@ -90,6 +104,8 @@ class TTestServer {
   std::mutex FClientLock;
   std::optional<TTestConnection> FClient;
 
+  // Installs and starts one server on a free port.
+  void Start();
   void BeginInstall();
   void FinishInstall();
   void BeginStart();
@@ -97,6 +113,9 @@ class TTestServer {
   bool FinishStart();
   void Setup();
   std::vector<std::string> CommonOptions() const;
+  // The start of the server's command line that sets its clock as FClockSetup says.
+  std::vector<std::string> ClockSetupPrefix() const;
+  std::string ClockFile() const;
   std::string LogTail(const std::string& AFile) const;
   // Whether the server can be asked: it runs (or, for a Windows test program, was handed over).
   bool Running() const;

@@ -11,4 +11,11 @@ TDateTime TSystemClock::Now() const {
                       Local.wSecond > 59 ? 59 : Local.wSecond, Local.wMilliseconds);
 }
 
+TDateTime TSystemClock::UtcNow() const {
+  SYSTEMTIME Utc{};
+  ::GetSystemTime(&Utc);
+  return MakeDateTime(Utc.wYear, Utc.wMonth, Utc.wDay, Utc.wHour, Utc.wMinute, Utc.wSecond > 59 ? 59 : Utc.wSecond,
+                      Utc.wMilliseconds);
+}
+
 }  // namespace korvel
