@@ -6,6 +6,7 @@
 #include "logging/logger.h"
 #include "sync/db_pair.h"
 #include "sync/sent_sales.h"
+#include "sync/stamp_clock.h"
 
 #include <fmt/format.h>
 
@@ -127,8 +128,9 @@ std::int32_t TTableSync::RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbCon
 }
 
 std::int32_t TTableSync::CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbConnection& ASourceConn,
-                                  TDbResult& ASource) {
+                                  TDbResult& ASource, const TCopyRule& ARule) {
   TRowCopy Copy(ATarget, ATable, ASource, FStopRequested);
+  Copy.Apply(ARule);
   return RunCopy(Copy, ATarget, ASourceConn, ASource);
 }
 
@@ -370,21 +372,30 @@ std::int32_t TTableSync::PushSatislar(std::chrono::milliseconds ALocalOffset) {
   return Written;
 }
 
+// The manual copies keep the passes' rule: a newer row at the destination, or a sale the branch
+// has not sent yet, is never replaced, and rows already alike are not written again.
 void TTableSync::CopyUrunlerFromMerkez() {
+  const auto Offset = FPair.ReadClocks().LocalOffset();
   TDbResult Source = FPair.Merkez().Open("SELECT * FROM urunler");
-  const std::int32_t Written = CopyRows(FPair.Local(), "urunler", FPair.Merkez(), Source);
+  const std::int32_t Written = CopyRows(FPair.Local(), "urunler", FPair.Merkez(), Source, TCopyRule::IntoLocal(Offset));
   FLogger.Success(fmt::format("Manuel sync: {} ürün merkezden alındı", Written));
 }
 
 void TTableSync::CopyUrunlerToMerkez() {
+  const auto Offset = FPair.ReadClocks().LocalOffset();
   TDbResult Source = FPair.Local().Open("SELECT * FROM urunler");
-  const std::int32_t Written = CopyRows(FPair.Merkez(), "urunler", FPair.Local(), Source);
+  const std::int32_t Written =
+      CopyRows(FPair.Merkez(), "urunler", FPair.Local(), Source, TCopyRule::IntoMerkez(Offset));
   FLogger.Success(fmt::format("Manuel sync: {} ürün merkeze gönderildi", Written));
 }
 
 void TTableSync::CopySatislarFromMerkez() {
-  TDbResult Source = FPair.Merkez().Open("SELECT * FROM satislar WHERE tarih >= DATE_SUB(NOW(), INTERVAL 7 DAY)");
-  const std::int32_t Written = CopyRows(FPair.Local(), "satislar", FPair.Merkez(), Source);
+  const auto Offset = FPair.ReadClocks().LocalOffset();
+  // The seven days are reckoned on the clock the sales' times are written in, not the session's.
+  TDbResult Source = FPair.Merkez().Open(
+      fmt::format("SELECT * FROM satislar WHERE tarih >= DATE_SUB({}, INTERVAL 7 DAY)", KStampNowSql));
+  const std::int32_t Written =
+      CopyRows(FPair.Local(), "satislar", FPair.Merkez(), Source, TCopyRule::IntoLocal(Offset).KeepUnsent(KSentState));
   FLogger.Success(fmt::format("Manuel sync: {} satış merkezden alındı", Written));
 }
 

@@ -65,11 +65,11 @@ class TTableSync {
   // The columns (of AColumns) in which the sales AIds differ between Local (ALocal) and Merkez.
   std::set<std::string> DifferingColumns(TDbConnection& ALocal, const std::vector<TDbField>& AColumns,
                                          const std::vector<std::string>& AIds);
-  // Copies ASource (a streamed result of ASourceConn) into ATable on ATarget. When the copy ends
+  // Copies ASource (a streamed result of ASourceConn) into ATable on ATarget under ARule. When the copy ends
   // before the source's last row, by a stop or an error, the source connection is cut rather than
   // made to read the rest of a possibly huge table; the next pass or manual copy reconnects.
   std::int32_t CopyRows(TDbConnection& ATarget, const std::string& ATable, TDbConnection& ASourceConn,
-                        TDbResult& ASource);
+                        TDbResult& ASource, const TCopyRule& ARule);
   // Runs ACopy into ATarget the same way, spread over more connections built like the pair's.
   std::int32_t RunCopy(TRowCopy& ACopy, TDbConnection& ATarget, TDbConnection& ASourceConn, TDbResult& ASource);
   bool StopRequested() const { return FStopRequested(); }
