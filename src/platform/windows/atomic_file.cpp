@@ -1,8 +1,10 @@
 #include "platform/atomic_file.h"
 
+#include "platform/kept_access_list.h"
 #include "platform/windows/win32.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <optional>
@@ -70,11 +72,47 @@ class TCopiedSecurity {
   SECURITY_ATTRIBUTES FAttributes{};
 };
 
+// The access list a private file that exists already keeps when it is written again: the writer,
+// SYSTEM and the administrators, and the entries of named accounts (a service's own account may
+// read its settings through one), without those that let everyone in. When the old list cannot
+// be read, the file gets the plain private list.
+class TKeptPrivateSecurity {
+ public:
+  explicit TKeptPrivateSecurity(const std::wstring& APath) {
+    std::string OldDacl;
+    PSECURITY_DESCRIPTOR Old = nullptr;
+    if (::GetNamedSecurityInfoW(APath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                nullptr, &Old) == ERROR_SUCCESS) {
+      wchar_t* Text = nullptr;
+      if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(Old, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                 &Text, nullptr)) {
+        OldDacl = win32::Utf8(Text);
+        ::LocalFree(Text);
+      }
+      ::LocalFree(Old);
+    }
+    const std::wstring Sddl = win32::Wide(KeptPrivateAccessList(OldDacl, win32::Utf8(win32::CurrentUserSid())));
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl.c_str(), SDDL_REVISION_1, &FDescriptor, nullptr))
+      win32::ThrowLastError("ConvertStringSecurityDescriptorToSecurityDescriptor");
+    FAttributes.nLength = sizeof FAttributes;
+    FAttributes.lpSecurityDescriptor = FDescriptor;
+  }
+  ~TKeptPrivateSecurity() { ::LocalFree(FDescriptor); }
+  TKeptPrivateSecurity(const TKeptPrivateSecurity&) = delete;
+  TKeptPrivateSecurity& operator=(const TKeptPrivateSecurity&) = delete;
+  SECURITY_ATTRIBUTES* Attributes() { return &FAttributes; }
+
+ private:
+  PSECURITY_DESCRIPTOR FDescriptor = nullptr;
+  SECURITY_ATTRIBUTES FAttributes{};
+};
+
 }  // namespace
 
 namespace {
 
-// AAlwaysPrivate: the file ends up with the private access list whatever an earlier one had.
+// AAlwaysPrivate: a file that holds secrets; a new one gets the private access list, an existing one
+// the list it keeps (TKeptPrivateSecurity).
 void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode, bool AAlwaysPrivate) {
   const std::wstring Path = win32::Wide(APath);
   const bool Exists = ::GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -83,8 +121,12 @@ void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t
   // the folder's, as a file made there by hand would.
   std::optional<TCopiedSecurity> Copied;
   std::optional<win32::TPrivateSecurity> Private;
+  std::optional<TKeptPrivateSecurity> Kept;
   SECURITY_ATTRIBUTES* Security = nullptr;
-  if (AAlwaysPrivate) {
+  if (AAlwaysPrivate && Exists) {
+    Kept.emplace(Path);
+    Security = Kept->Attributes();
+  } else if (AAlwaysPrivate) {
     Private.emplace();
     Security = Private->Attributes();
   } else if (Exists) {
