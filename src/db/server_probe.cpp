@@ -2,10 +2,10 @@
 
 namespace korvel {
 
-std::string ProbeServerVersion(const TDbConfig& AConfig, TDbConnectOptions AOptions) {
+std::string ProbeServerVersion(const TDbConfig& AConfig, const char* AQuery, TDbConnectOptions AOptions) {
   TDbConnection Connection(AConfig, std::move(AOptions));
   Connection.Connect();
-  TDbResult Result = Connection.Open("SELECT VERSION() as ver", TResultMode::rmBuffered);
+  TDbResult Result = Connection.Open(AQuery, TResultMode::rmBuffered);
   return Result.Eof() ? std::string() : Result.AsString(Result.FieldIndex("ver"));
 }
 

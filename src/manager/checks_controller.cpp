@@ -3,6 +3,7 @@
 #include "db/server_probe.h"
 #include "gui/painting_wait.h"
 #include "gui/wait_cursor.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_api_client.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ void TChecksController::EndRequests() {
 bool TChecksController::TestDatabase(const TDbConfig& AConfig, std::string& AMessage) {
   AMessage.clear();
   try {
-    AMessage = RunWhilePainting([&AConfig] { return ProbeServerVersion(AConfig); });
+    AMessage = RunWhilePainting([&AConfig] { return ProbeServerVersion(AConfig, KManagerVersionQuery); });
     return true;
   } catch (const std::exception& E) {
     AMessage = E.what();
@@ -74,14 +75,15 @@ void TChecksController::CheckDatabase(TDbSide ASide, const TDbConfig& AConfig) {
     Ok = TestDatabase(AConfig, Message);
   }
   const QString Name = QLatin1String(DbSideName(ASide));
-  const QString Text = QString::fromStdString(Message);
+  // The version as the server gave it; an error in the manager's plain ASCII.
+  const QString Text = Ok ? QString::fromStdString(Message) : PlainAscii(QString::fromStdString(Message));
   if (Ok) {
     FView.ShowDatabaseStatus(ASide, QStringLiteral("OK - ") + Text, true);
     FView.AddLog(QStringLiteral("%1 DB baglantisi basarili: %2").arg(Name, Text));
   } else {
     FView.ShowDatabaseStatus(ASide, QStringLiteral("Hata"), false);
     FView.AddLog(QStringLiteral("%1 DB hatasi: %2").arg(Name, Text));
-    FView.ShowError(QStringLiteral("Baglanti hatasi:\n") + Text);
+    FView.ShowError(QStringLiteral("Baglanti hatasi:\r\n") + Text);
   }
 }
 
@@ -112,7 +114,7 @@ void TChecksController::ShowApiTest(const TApiReply& AReply) {
     FView.ShowApiStatus(QStringLiteral("Hata: %1").arg(AReply.Status), false);
   } else {
     FView.ShowApiStatus(QStringLiteral("Baglanti yok"), false);
-    FView.AddLog(QStringLiteral("API Test hatasi: ") + QString::fromStdString(AReply.Error));
+    FView.AddLog(QStringLiteral("API Test hatasi: ") + PlainAscii(QString::fromStdString(AReply.Error)));
   }
 }
 

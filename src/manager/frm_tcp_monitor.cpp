@@ -133,7 +133,7 @@ void TfrmTcpMonitor::RefreshBoth(TRefreshCause ACause) {
 
 void TfrmTcpMonitor::AddLog(const QString& AMessage) {
   FUi->MemoLog->appendPlainText(
-      QStringLiteral("[%1] %2").arg(QString::fromStdString(FormatTime(Now())), PlainAscii(AMessage)));
+      QStringLiteral("[%1] %2").arg(QString::fromStdString(FormatTime(Now())), AMessage));
   QScrollBar* Bar = FUi->MemoLog->verticalScrollBar();
   Bar->setValue(Bar->maximum());
 }
@@ -198,7 +198,7 @@ void TfrmTcpMonitor::BtnBroadcastClick() {
     } else if (Reply->Answered) {
       AddLog(QStringLiteral("Broadcast hatasi: ") + QString::fromStdString(Reply->StatusText));
     } else {
-      AddLog(QStringLiteral("Hata: ") + QString::fromStdString(Reply->Error));
+      AddLog(QStringLiteral("Hata: ") + PlainAscii(QString::fromStdString(Reply->Error)));
     }
   });
 }

@@ -21,6 +21,7 @@
 #include "ui_main_form.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QScrollBar>
 
 namespace korvel::manager {
@@ -152,7 +153,7 @@ void TMainForm::showEvent(QShowEvent* AEvent) {
 }
 
 void TMainForm::AddLog(const QString& AMessage) {
-  FUi->MemoLog->appendPlainText(Q(FormatTime(Now())) + QStringLiteral(" | ") + PlainAscii(AMessage));
+  FUi->MemoLog->appendPlainText(Q(FormatTime(Now())) + QStringLiteral(" | ") + AMessage);
   ScrollLogToEnd();
 }
 
@@ -213,7 +214,7 @@ void TMainForm::SaveSettings() {
   FConfigManager.SaveConfig();
   FConfigChanged = false;
   AddLog(QStringLiteral("Ayarlar kaydedildi"));
-  ShowNotice(QStringLiteral("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
+  ShowNotice(QStringLiteral("Ayarlar kaydedildi.\r\n\r\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
 }
 
 bool TMainForm::TrySaveSettings() {
@@ -221,7 +222,7 @@ bool TMainForm::TrySaveSettings() {
     SaveSettings();
     return true;
   } catch (const std::exception& E) {
-    ShowError(QString::fromUtf8(E.what()));
+    ShowError(PlainAscii(QString::fromUtf8(E.what())));
     return false;
   }
 }
@@ -232,7 +233,8 @@ void TMainForm::BtnBackupGozatClick() {
   const QString Folder =
       TFolderChooser::Choose(this, QStringLiteral("Yedekleme Klasoru Secin"), FUi->EditBackupKlasor->text());
   if (Folder.isEmpty()) return;
-  FUi->EditBackupKlasor->setText(Folder);
+  // In the system's own form ("D:\Yedekler" on Windows), as the server reads the file.
+  FUi->EditBackupKlasor->setText(QDir::toNativeSeparators(Folder));
   FConfigChanged = true;
 }
 
@@ -296,15 +298,14 @@ void TMainForm::BtnTcpMonitorClick() {
 
 // What the controllers show
 
-void TMainForm::ShowNotice(const QString& AText) { TMessageBox::Information(this, KBoxTitle, PlainAscii(AText)); }
+void TMainForm::ShowNotice(const QString& AText) { TMessageBox::Information(this, KBoxTitle, AText); }
 
-void TMainForm::ShowWarning(const QString& AText) { TMessageBox::Warning(this, KBoxTitle, PlainAscii(AText)); }
+void TMainForm::ShowWarning(const QString& AText) { TMessageBox::Warning(this, KBoxTitle, AText); }
 
-void TMainForm::ShowError(const QString& AText) { TMessageBox::Error(this, KBoxTitle, PlainAscii(AText)); }
+void TMainForm::ShowError(const QString& AText) { TMessageBox::Error(this, KBoxTitle, AText); }
 
 bool TMainForm::Confirm(const QString& AQuestion) {
-  return TMessageBox::Question(this, KBoxTitle, PlainAscii(AQuestion), QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+  return TMessageBox::Question(this, KBoxTitle, AQuestion, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 TDbConnectionPanel& TMainForm::DatabasePanel(TDbSide ASide) const {
@@ -312,11 +313,11 @@ TDbConnectionPanel& TMainForm::DatabasePanel(TDbSide ASide) const {
 }
 
 void TMainForm::ShowDatabaseStatus(TDbSide ASide, const QString& AText, bool AOk) {
-  DatabasePanel(ASide).ShowStatus(PlainAscii(AText), AOk);
+  DatabasePanel(ASide).ShowStatus(AText, AOk);
 }
 
 void TMainForm::ShowApiStatus(const QString& AText, bool AOk) {
-  ShowStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, PlainAscii(AText), AOk);
+  ShowStatus(*FUi->ShapeServerStatus, *FUi->LabelServerStatus, AText, AOk);
 }
 
 }  // namespace korvel::manager

@@ -1,7 +1,8 @@
 #pragma once
 // What the main window's controllers show through the window: lines in its log view, its boxes,
-// the outcome of a check, the service's state read again. The window shows every text in plain
-// ASCII.
+// the outcome of a check, the service's state read again. Texts are shown as they are given: the
+// window's own texts are plain ASCII, error texts of the lower layers are made so by the caller
+// (PlainAscii), and paths and what a server sent are shown unchanged.
 
 #include "gui/db_side.h"
 

@@ -1,7 +1,9 @@
 #pragma once
-// The manager shows plain ASCII only, also where a text comes from elsewhere (the platform, the
-// database or HTTP layer, a path): Turkish letters become their plain forms (ç c, ğ g, ı i, İ I,
-// ö o, ş s, ü u), other letters lose their marks, and anything without an ASCII form shows as '?'.
+// The manager's texts are plain ASCII, also the error texts it takes from the lower layers (the
+// platform, the database or HTTP layer), which speak Turkish with its letters: Turkish letters
+// become their plain forms (ç c, ğ g, ı i, İ I, ö o, ş s, ü u), other letters lose their marks, and
+// anything without an ASCII form shows as '?'. Data is never passed through it: a path or a text a
+// server sent is shown as it is, or it would name a folder that does not exist.
 
 #include <QString>
 

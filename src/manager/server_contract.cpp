@@ -21,6 +21,8 @@ TServiceIdentity ManagedServiceIdentity(const std::string& AFolder) {
   Identity.InstallCommand = {Executable, KInstallSwitch};
   Identity.UninstallCommand = {Executable, KUninstallSwitch};
   Identity.CommandTimeLimit = KServerCommandTimeLimit;
+  // The manager stops waiting then; it never ends the server's installer.
+  Identity.CommandAtLimit = TAtTimeLimit::alLeaveRunning;
   return Identity;
 }
 

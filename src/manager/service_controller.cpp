@@ -1,6 +1,7 @@
 #include "manager/service_controller.h"
 
 #include "gui/painting_wait.h"
+#include "manager/plain_ascii.h"
 #include "manager/server_contract.h"
 #include "platform/utf8_path.h"
 
@@ -39,11 +40,16 @@ void TServiceController::RunServerExe(const char* ASwitch) {
       FView.ShowError(QStringLiteral("Islem basarisiz! Yonetici olarak calistirmayi deneyin."));
       return;
     case TServiceChangeOutcome::coFailed:
-      // The executable ran but failed or outlived the limit: the flow goes on (the state shows
-      // what it did), and the log says what it reported.
+      // The executable ran but failed: the flow goes on (the state shows what it did), and the
+      // log says what it reported.
       FView.AddLog(QStringLiteral("%1 %2 hatasi: %3")
                        .arg(QString::fromStdString(ServerExecutableFileName()), QLatin1String(ASwitch),
-                            QString::fromStdString(Result.Message)));
+                            PlainAscii(QString::fromStdString(Result.Message))));
+      break;
+    case TServiceChangeOutcome::coStillRunning:
+      // Waited the contract's time: the window goes on, the program is left to finish.
+      FView.AddLog(QStringLiteral("%1 %2 hala calisiyor; beklemeden devam ediliyor")
+                       .arg(QString::fromStdString(ServerExecutableFileName()), QLatin1String(ASwitch)));
       break;
     case TServiceChangeOutcome::coDone: break;
   }

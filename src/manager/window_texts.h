@@ -18,13 +18,13 @@ struct TManualAction {
 
 inline constexpr std::array<TManualAction, 5> KManualActions{{
     {"BtnUrunlerAl",
-     "Urunler merkezden alinacak.\nBu islem servis tarafindan yapilir.\nServisin calisiyor oldugundan emin olun.",
+     "Urunler merkezden alinacak.\r\nBu islem servis tarafindan yapilir.\r\nServisin calisiyor oldugundan emin olun.",
      "Manuel sync: Urunler merkezden al"},
-    {"BtnUrunlerGonder", "Urunler merkeze gonderilecek.\nBu islem servis tarafindan yapilir.",
+    {"BtnUrunlerGonder", "Urunler merkeze gonderilecek.\r\nBu islem servis tarafindan yapilir.",
      "Manuel sync: Urunler merkeze gonder"},
-    {"BtnSatislarAl", "Satislar merkezden alinacak.\nBu islem servis tarafindan yapilir.",
+    {"BtnSatislarAl", "Satislar merkezden alinacak.\r\nBu islem servis tarafindan yapilir.",
      "Manuel sync: Satislar merkezden al"},
-    {"BtnSatislarGonder", "Satislar merkeze gonderilecek.\nBu islem servis tarafindan yapilir.",
+    {"BtnSatislarGonder", "Satislar merkeze gonderilecek.\r\nBu islem servis tarafindan yapilir.",
      "Manuel sync: Satislar merkeze gonder"},
     {"BtnBackupNow", "Manuel yedekleme icin servisi calistirin ve log dosyasini kontrol edin.",
      "Manuel yedekleme istendi"},

@@ -44,6 +44,9 @@ class TMainForm : public QWidget {
     const char* DoneLine;
     const char* FailureLine;
     bool LogBeforeWait;
+    // When set, a failure other than a refused rights prompt logs this followed by the reason the
+    // change reported, instead of FailureLine (which names the prompt as the cause).
+    const char* ReasonLine = nullptr;
   };
 
   void FormCreate();

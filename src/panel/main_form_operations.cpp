@@ -105,11 +105,15 @@ void TMainForm::ChangeService(const TServiceAction& AAction) {
   TServiceChangeResult Result;
   try {
     Result = RunWhilePainting([&] { return (FServiceControl.*AAction.Change)(); });
+  } catch (const std::exception& E) {
+    Result = {TServiceChangeOutcome::coNotLaunched, E.what()};
   } catch (...) {
     Result = {TServiceChangeOutcome::coNotLaunched, {}};
   }
   if (!Result.Done()) {
-    AddLog(AAction.FailureLine, TLogLevel::llError);
+    const bool WithReason = AAction.ReasonLine != nullptr &&
+                            Result.Outcome != TServiceChangeOutcome::coElevationRefused && !Result.Message.empty();
+    AddLog(WithReason ? AAction.ReasonLine + Result.Message : std::string(AAction.FailureLine), TLogLevel::llError);
     return;
   }
   // Done only means the request went through; the status shows what came of it.
@@ -120,8 +124,10 @@ void TMainForm::ChangeService(const TServiceAction& AAction) {
 }
 
 void TMainForm::BtnServiceInstallClick() {
+  // A refused prompt has the line that names it; any other failure says what went wrong, under
+  // the same first words, so that a search for them finds both.
   ChangeService({&TServiceControl::Install, "Servis kurulumu başlatıldı",
-                 "Servis kurulamadi - yonetici izni gerekli", false});
+                 "Servis kurulamadi - yonetici izni gerekli", false, "Servis kurulamadi: "});
 }
 
 void TMainForm::BtnServiceUninstallClick() {

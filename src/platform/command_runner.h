@@ -28,13 +28,21 @@ enum class TLimitStart : std::uint8_t {
   lsAfterRightsPrompt,
 };
 
+// What happens to a command still running at its time limit.
+enum class TAtTimeLimit : std::uint8_t {
+  alEnd,           // it is ended (one that cannot be ended is left running)
+  alLeaveRunning,  // it is left to finish by itself: ending it half-way would do more harm
+};
+
 class TCommandRunner {
  public:
   virtual ~TCommandRunner() = default;
   // AArgs[0] is the program, searched on PATH when it holds no '/'. Never throws. When the limit
-  // passes, the program is ended; one that cannot be ended is left running, and Run returns.
+  // passes, the program is ended, or left running as AAtLimit says (one that cannot be ended is
+  // left running too), and Run returns.
   virtual TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds ATimeLimit,
-                             TLimitStart AStart = TLimitStart::lsAtStart) noexcept = 0;
+                             TLimitStart AStart = TLimitStart::lsAtStart,
+                             TAtTimeLimit AAtLimit = TAtTimeLimit::alEnd) noexcept = 0;
 };
 
 // Runs real programs.

@@ -21,6 +21,9 @@ struct TProcessOptions {
   // Args[0] asks a person for rights (pkexec) and then replaces itself with the program it was
   // given: the time limit counts from that replacement, never over the time the prompt takes.
   bool LimitAfterRightsPrompt = false;
+  // At the time limit the program is not ended but left running (poTimedOut with StillRunning); on
+  // Linux its output is read and dropped meanwhile, and it is reaped when it ends.
+  bool LeaveRunningAtLimit = false;
   // Capture the program's error or standard output; uncaptured output goes to the null device.
   bool CaptureStdErr = false;
   bool CaptureStdOut = false;

@@ -21,6 +21,9 @@ struct TServiceIdentity {
   std::vector<std::string> UninstallCommand;
   // Longest wait for the install and uninstall commands.
   std::chrono::milliseconds CommandTimeLimit{std::chrono::minutes(5)};
+  // What happens to one still running at that limit; a managed server's installer is left to
+  // finish, since one ended half-way can leave a half-registered service.
+  TAtTimeLimit CommandAtLimit = TAtTimeLimit::alEnd;
 };
 
 enum class TServiceRunState : std::uint8_t {
@@ -37,6 +40,7 @@ enum class TServiceChangeOutcome : std::uint8_t {
   coElevationRefused,  // the rights prompt was dismissed, or the user may not have the rights
   coNotLaunched,       // the program, or the rights prompt, could not be started
   coFailed,            // the program ran and failed; the message says what it reported
+  coStillRunning,      // the install or uninstall command outlived its limit and was left running
 };
 
 struct TServiceChangeResult {

@@ -11,7 +11,7 @@ namespace {
 class TSystemCommandRunner final : public TCommandRunner {
  public:
   TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds ATimeLimit,
-                     TLimitStart AStart) noexcept override {
+                     TLimitStart AStart, TAtTimeLimit AAtLimit) noexcept override {
     TCommandResult Result;
     try {
       TProcessOptions Options;
@@ -19,6 +19,7 @@ class TSystemCommandRunner final : public TCommandRunner {
       if (!Options.Args.empty()) Options.Args[0] = FindProgramOnPath(Options.Args[0]);
       Options.TimeLimitMs = ATimeLimit.count();
       Options.LimitAfterRightsPrompt = AStart == TLimitStart::lsAfterRightsPrompt;
+      Options.LeaveRunningAtLimit = AAtLimit == TAtTimeLimit::alLeaveRunning;
       Options.CaptureStdOut = true;
       Options.CaptureStdErr = true;
       const TProcessResult Process = RunProcess(Options);

@@ -67,7 +67,7 @@ void TSyncEngine::UpdateConfig(const TAppConfig& AConfig) {
 
 bool TSyncEngine::TestConnection(const TDbConfig& ADbConfig, std::string& AVersion) {
   try {
-    AVersion = ProbeServerVersion(ADbConfig);
+    AVersion = ProbeServerVersion(ADbConfig, KPanelVersionQuery);
     return true;
   } catch (...) {
     AVersion.clear();

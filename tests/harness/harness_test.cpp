@@ -9,17 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace korvel::test {
 namespace {
 
-TTestServer& ServerNamed(const std::string& AName) {
-  return AName == "Local" ? LocalServer() : MerkezServer();
-}
+TTestServer& ServerNamed(const std::string& AName) { return AName == "Local" ? LocalServer() : MerkezServer(); }
 
 std::string Hex(const std::string& ABytes) {
   static const char KDigits[] = "0123456789ABCDEF";
@@ -83,9 +84,8 @@ TEST_P(HarnessServerTest, AnswersOnItsOwnLoopbackPortWithTheSchema) {
       {"satislar", "guncelleme_tarihi", "datetime", "NO"},
   };
   std::map<std::string, std::pair<std::string, std::string>> Actual;
-  for (const auto& Row : Server.Query(
-           "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, CHARACTER_SET_NAME "
-           "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'korveldb'")) {
+  for (const auto& Row : Server.Query("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, CHARACTER_SET_NAME "
+                                      "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'korveldb'")) {
     Actual[*Row[0] + "." + *Row[1]] = {*Row[2], *Row[3]};
     if (Row[4]) {
       EXPECT_EQ(*Row[4], "utf8mb4") << *Row[0] << "." << *Row[1];
@@ -129,8 +129,7 @@ TEST_P(HarnessServerTest, KeepsFourByteTextAndRawBytesIntact) {
   EXPECT_EQ(Rows[0][0], Name);
   EXPECT_EQ(Rows[0][1], Bytes);
   EXPECT_EQ(Rows[0][2], std::nullopt);
-  EXPECT_EQ(Server.Scalar("SELECT CHAR_LENGTH(urun_adi) FROM urunler WHERE id = 7"),
-            std::to_string(30));
+  EXPECT_EQ(Server.Scalar("SELECT CHAR_LENGTH(urun_adi) FROM urunler WHERE id = 7"), std::to_string(30));
 }
 
 TEST_P(HarnessServerTest, ChecksPasswordsAndRefusesClosedPorts) {
@@ -165,8 +164,7 @@ TEST_P(HarnessServerTest, ResetSchemaLeavesEmptyTablesOfTheOriginalShape) {
   EXPECT_EQ(Server.Scalar("SELECT COUNT(*) FROM urunler"), "50");
   EXPECT_EQ(Server.Scalar("SELECT COUNT(*) FROM satislar"), "120");
   EXPECT_EQ(Server.Scalar("SELECT COUNT(*) FROM satislar WHERE sync_durumu = 1"), "0");
-  EXPECT_NE(Server.Scalar("SELECT COUNT(*) FROM satislar WHERE tarih >= NOW() - INTERVAL 7 DAY"),
-            "0");
+  EXPECT_NE(Server.Scalar("SELECT COUNT(*) FROM satislar WHERE tarih >= NOW() - INTERVAL 7 DAY"), "0");
   EXPECT_NE(Server.Scalar("SELECT COUNT(*) FROM urunler WHERE aciklama IS NULL"), "0");
   EXPECT_NE(Server.Checksum("urunler"), "0");
 
@@ -212,19 +210,84 @@ TEST(HarnessTest, ManualClockStandsInForTheProcessClockWhileOverridden) {
   EXPECT_GT(korvel::Now(), Start);
 }
 
-TEST(HarnessTest, ExtraServerStopsAndLeavesNoFolder) {
-  std::string Folder;
-  TDbConfig Config;
-  {
-    TTestServer Server("Extra", "Gecici123");
-    Folder = std::filesystem::path(Server.DataDir()).parent_path().parent_path();
-    Config = Server.DbConfig();
-    EXPECT_EQ(ConnectError(Config), 0u);
-    Server.Stop();
-    EXPECT_EQ(ConnectError(Config), 2002u);
-    EXPECT_TRUE(std::filesystem::exists(Folder));
+// Process ids of the servers that run out of AFolder (their command line names it).
+std::vector<int> ServersIn(const std::string& AFolder) {
+  std::vector<int> Pids;
+  std::error_code Error;
+  for (const auto& Entry : std::filesystem::directory_iterator("/proc", Error)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream In(Entry.path() / "cmdline", std::ios::binary);
+    const std::string CommandLine((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    if (CommandLine.find("--datadir=" + AFolder) != std::string::npos) Pids.push_back(std::stoi(Name));
   }
-  EXPECT_FALSE(std::filesystem::exists(Folder));
+  return Pids;
+}
+
+// A killed owner's server dies a moment after it: waits until none runs out of AFolder.
+std::vector<int> ServersLeftIn(const std::string& AFolder) {
+  std::vector<int> Left = ServersIn(AFolder);
+  for (int I = 0; I < 200 && !Left.empty(); ++I) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Left = ServersIn(AFolder);
+  }
+  return Left;
+}
+
+// The program a process runs, by its file name.
+std::string ProgramOf(int APid) {
+  std::error_code Error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(APid) + "/exe", Error).filename().string();
+}
+
+// The server's clock minus this machine's, in seconds.
+long long ClockLead(TTestServer& AServer) {
+  return std::stoll(AServer.Scalar("SELECT UNIX_TIMESTAMP()")) - static_cast<long long>(std::time(nullptr));
+}
+
+// An extra server, with its clock as this machine's or set apart: the harness holds the server's
+// own process, so stopping it ends the server and leaves neither a process nor a folder.
+TEST(HarnessTest, ExtraServerStopsAndLeavesNothingBehind) {
+  for (const std::chrono::seconds Shift : {std::chrono::seconds(0), std::chrono::seconds(-3600)}) {
+    std::string Folder;
+    TDbConfig Config;
+    {
+      TTestServer Server("Extra", "Gecici123", TDurability::duRelaxed, Shift);
+      Folder = std::filesystem::path(Server.DataDir()).parent_path().parent_path().string() + "/";
+      Config = Server.DbConfig();
+      EXPECT_EQ(ConnectError(Config), 0u);
+      EXPECT_NEAR(static_cast<double>(ClockLead(Server)), static_cast<double>(Shift.count()), 30.0) << Shift.count();
+      EXPECT_EQ(ProgramOf(Server.Pid()), "mariadbd") << Shift.count();
+      EXPECT_EQ(ServersIn(Folder), std::vector<int>{Server.Pid()}) << Shift.count();
+      Server.Stop();
+      EXPECT_EQ(ConnectError(Config), 2002u);
+      EXPECT_TRUE(ServersIn(Folder).empty()) << Shift.count();
+      EXPECT_TRUE(std::filesystem::exists(Folder));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder));
+  }
+}
+
+// A test program killed while it holds a shifted-clock server takes the server with it.
+TEST(HarnessTest, KilledProgramTakesItsShiftedClockServerWithIt) {
+  TTempDir Work("korvel-shifted-test-");
+  const std::string InfoFile = Work.Path() + "server.info";
+  TChildProcess Holder({KORVEL_SHIFTED_SERVER, "-90", InfoFile}, Work.Path() + "holder.log");
+  for (int I = 0; I < 1200 && !std::filesystem::exists(InfoFile); ++I) {
+    ASSERT_FALSE(Holder.Wait(std::chrono::milliseconds(100))) << "holder ended early";
+  }
+  int ServerPid = 0;
+  std::string DataDir;
+  std::ifstream(InfoFile) >> ServerPid >> DataDir;
+  const std::string Folder = std::filesystem::path(DataDir).parent_path().parent_path().string() + "/";
+  ASSERT_EQ(ProgramOf(ServerPid), "mariadbd");
+  ASSERT_EQ(ServersIn(Folder), std::vector<int>{ServerPid});
+
+  kill(Holder.Pid(), SIGKILL);
+  EXPECT_EQ(Holder.Wait(std::chrono::seconds(30)), 128 + SIGKILL);
+  EXPECT_TRUE(ServersLeftIn(Folder).empty());
+  // The killed holder could not remove its folder; the next sweep would.
+  std::filesystem::remove_all(Folder);
 }
 
 // The sandbox as the demo uses it: a stop signal shuts both servers down and removes their
@@ -238,8 +301,7 @@ TEST(HarnessTest, SandboxServersEndWithTheSandbox) {
   for (const TCase& Case : {TCase{SIGTERM, 0, true}, TCase{SIGKILL, 128 + SIGKILL, false}}) {
     TTempDir Work("korvel-sandbox-test-");
     const std::string EnvFile = Work.Path() + "sandbox.env";
-    TChildProcess Sandbox({KORVEL_SANDBOX, "--products", "20", "--sales", "30", "--env-file",
-                           EnvFile},
+    TChildProcess Sandbox({KORVEL_SANDBOX, "--products", "20", "--sales", "30", "--env-file", EnvFile},
                           Work.Path() + "sandbox.log");
     for (int I = 0; I < 600 && !std::filesystem::exists(EnvFile); ++I) {
       ASSERT_FALSE(Sandbox.Wait(std::chrono::milliseconds(100))) << "sandbox ended early";
@@ -249,8 +311,7 @@ TEST(HarnessTest, SandboxServersEndWithTheSandbox) {
     for (std::string Line; std::getline(In, Line);)
       Env[Line.substr(0, Line.find('='))] = Line.substr(Line.find('=') + 1);
     ASSERT_EQ(Env.size(), 7u);
-    TDbConfig Local{"127.0.0.1", std::stoi(Env["LOCAL_PORT"]), "korveldb", "root",
-                    Env["DB_PASSWORD"]};
+    TDbConfig Local{"127.0.0.1", std::stoi(Env["LOCAL_PORT"]), "korveldb", "root", Env["DB_PASSWORD"]};
     TDbConfig Merkez = Local;
     Merkez.Port = std::stoi(Env["MERKEZ_PORT"]);
     EXPECT_EQ(TTestConnection(Merkez).Query("SELECT COUNT(*) FROM urunler")[0][0], "20");

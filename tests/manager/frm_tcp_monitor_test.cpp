@@ -5,7 +5,6 @@
 #include "manager/frm_tcp_monitor.h"
 #include "manager/manager_window.h"
 #include "manager/monitor_replies.h"
-#include "manager/plain_ascii.h"
 #include "support/free_port.h"
 
 #include <QHeaderView>
@@ -305,8 +304,8 @@ class FrmTcpMonitorTest : public QObject {
     QCOMPARE(QString::fromStdString(Body.at("type").get<std::string>()), QString("message"));
     QCOMPARE(QString::fromStdString(Body.at("data").at("text").get<std::string>()), Message);
     QCOMPARE(Body.at("data").size(), std::size_t(1));
-    // The log shows the message in plain ASCII, as everything the manager shows; it went as typed.
-    QVERIFY2(F.LogLines().join('\n').endsWith("Broadcast gonderildi: " + PlainAscii(Message)),
+    // The log echoes the message as it was typed and sent, Turkish letters and all.
+    QVERIFY2(F.LogLines().join('\n').endsWith("Broadcast gonderildi: " + Message),
              qPrintable(F.LogLines().join('\n')));
     QVERIFY(F.Child<QLineEdit>("EditBroadcastMsg").text().isEmpty());
   }

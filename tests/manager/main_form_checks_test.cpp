@@ -118,7 +118,7 @@ class MainFormChecksTest : public QObject {
     if (Fault.startsWith("port"))  // the database layer's text, in plain ASCII
       QCOMPARE(Error, QString("Gecersiz port: %1 (1 ile 65535 arasinda olmali)").arg(Config.Port));
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkError);
-    QCOMPARE(TMessageBox::LastShown()->Text, "Baglanti hatasi:\n" + Error);
+    QCOMPARE(TMessageBox::LastShown()->Text, "Baglanti hatasi:\r\n" + Error);
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
 
@@ -143,7 +143,9 @@ class MainFormChecksTest : public QObject {
     QTest::addColumn<QString>("LogLine");  // the new line's start; empty: no new line
     QTest::addColumn<int>("LogChars");     // at most this long; 0: no limit to check
     for (const char* Button : {"BtnServerTest", "BtnTestAPI"}) {
-      QTest::addRow("%s 200", Button) << Button << 200 << "Calisiyor" << "API Test basarili: KorvelServer calisiyor" << 0;
+      // What the server said is shown as it came, Turkish letters and all.
+      QTest::addRow("%s 200", Button) << Button << 200 << "Calisiyor"
+                                      << QString::fromUtf8("API Test basarili: KorvelServer çalışıyor (Şube 1)") << 0;
       QTest::addRow("%s 404", Button) << Button << 404 << "Hata: 404" << "" << 0;
       QTest::addRow("%s no server", Button) << Button << KNoServer << "Baglanti yok" << "API Test hatasi: Baglanti kurulamadi" << 0;
     }
@@ -166,7 +168,7 @@ class MainFormChecksTest : public QObject {
     if (Status == KSilent) Server.SetReply("/test", TStandInReply::Silent());
     else if (Status == KTrickle) Server.SetReply("/test", TStandInReply::Trickling("KorvelServer calisiyor"));
     else if (Status == KHuge) Server.SetReply("/test", TStandInReply::Huge(200u << 20));
-    else Server.SetReply("/test", {Status, "KorvelServer calisiyor", "text/plain"});
+    else Server.SetReply("/test", {Status, "KorvelServer çalışıyor (Şube 1)", "text/plain; charset=utf-8"});
     TManagerWindow W;
     W.Open();
     W.Child<QLineEdit>("EditServerPort").setText(QString::number(Status == KNoServer ? FreeClosedPort() : Server.Port()));
@@ -238,13 +240,13 @@ class MainFormChecksTest : public QObject {
     QTest::addColumn<QString>("Notice");
     QTest::addColumn<QString>("LogLine");
     QTest::newRow("urunler al") << "BtnUrunlerAl"
-                                << "Urunler merkezden alinacak.\nBu islem servis tarafindan yapilir.\nServisin calisiyor oldugundan emin olun."
+                                << "Urunler merkezden alinacak.\r\nBu islem servis tarafindan yapilir.\r\nServisin calisiyor oldugundan emin olun."
                                 << "Manuel sync: Urunler merkezden al";
-    QTest::newRow("urunler gonder") << "BtnUrunlerGonder" << "Urunler merkeze gonderilecek.\nBu islem servis tarafindan yapilir."
+    QTest::newRow("urunler gonder") << "BtnUrunlerGonder" << "Urunler merkeze gonderilecek.\r\nBu islem servis tarafindan yapilir."
                                     << "Manuel sync: Urunler merkeze gonder";
-    QTest::newRow("satislar al") << "BtnSatislarAl" << "Satislar merkezden alinacak.\nBu islem servis tarafindan yapilir."
+    QTest::newRow("satislar al") << "BtnSatislarAl" << "Satislar merkezden alinacak.\r\nBu islem servis tarafindan yapilir."
                                  << "Manuel sync: Satislar merkezden al";
-    QTest::newRow("satislar gonder") << "BtnSatislarGonder" << "Satislar merkeze gonderilecek.\nBu islem servis tarafindan yapilir."
+    QTest::newRow("satislar gonder") << "BtnSatislarGonder" << "Satislar merkeze gonderilecek.\r\nBu islem servis tarafindan yapilir."
                                      << "Manuel sync: Satislar merkeze gonder";
     QTest::newRow("yedek") << "BtnBackupNow" << "Manuel yedekleme icin servisi calistirin ve log dosyasini kontrol edin."
                            << "Manuel yedekleme istendi";
@@ -384,7 +386,7 @@ class MainFormChecksTest : public QObject {
 
   void LogOpensWithTheDesktopOrNamesTheMissingFile() {
     TOpenedUrls Opened;
-    TManagerWindow W;
+    TManagerWindow W(KBranchFolderPrefix);
     W.Open();
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click("BtnLogOpen");

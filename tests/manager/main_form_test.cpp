@@ -26,6 +26,19 @@ namespace korvel::test {
 
 using namespace korvel::manager;
 
+namespace {
+
+// The folder chooser answers in Qt's form, "/" between folders; the window shows and saves the
+// system's own, which the server reads.
+const QString KChosenFolder = QString::fromUtf8("C:/Yedekler/Şube 1");
+#ifdef _WIN32
+const QString KShownFolder = QString::fromUtf8("C:\\Yedekler\\Şube 1");
+#else
+const QString KShownFolder = KChosenFolder;
+#endif
+
+}  // namespace
+
 class MainFormTest : public QObject {
   Q_OBJECT
 
@@ -158,7 +171,7 @@ class MainFormTest : public QObject {
     QCOMPARE(W.LastOwnLine(), QString("Ayarlar kaydedildi"));
     QCOMPARE(TMessageBox::LastShown()->Kind, TBoxKind::bkInformation);
     QCOMPARE(TMessageBox::LastShown()->Text,
-             QString("Ayarlar kaydedildi.\n\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
+             QString("Ayarlar kaydedildi.\r\n\r\nDegisikliklerin etkin olmasi icin servisi yeniden baslatin."));
   }
 
   void OnlyTheFolderButtonMarksUnsavedChanges() {
@@ -181,10 +194,10 @@ class MainFormTest : public QObject {
 
     // A chosen folder marks the settings; the chooser starts at the current folder if it exists.
     W.Child<QLineEdit>("EditBackupKlasor").setText(QString::fromStdString(W.Path()));
-    TFolderChooser::SetNextAnswer("/srv/yedek");
+    TFolderChooser::SetNextAnswer(KChosenFolder);
     W.Click("BtnBackupGozat");
     QCOMPARE(TFolderChooser::LastShown()->second, QString::fromStdString(W.Path()));
-    QCOMPARE(W.Child<QLineEdit>("EditBackupKlasor").text(), QString("/srv/yedek"));
+    QCOMPARE(W.Child<QLineEdit>("EditBackupKlasor").text(), KShownFolder);
     QVERIFY(Form.ConfigChanged());
   }
 
@@ -203,13 +216,13 @@ class MainFormTest : public QObject {
     QFETCH(bool, Saves);
     TManagerWindow W;
     TMainForm& Form = W.Open();
-    TFolderChooser::SetNextAnswer("/srv/yedek");
+    TFolderChooser::SetNextAnswer(KChosenFolder);
     W.Click("BtnBackupGozat");
     TMessageBox::SetNextAnswer(QMessageBox::StandardButton(Answer));
     TMessageBox::SetNextAnswer(QMessageBox::Ok);  // the notice after a save
     QCOMPARE(Form.close(), Closes);
     QCOMPARE(Form.isVisible(), !Closes);
-    QCOMPARE(W.SavedConfig()["backup"]["klasor"].get<std::string>() == "/srv/yedek", Saves);
+    QCOMPARE(W.SavedConfig()["backup"]["klasor"].get<std::string>() == KShownFolder.toStdString(), Saves);
     QCOMPARE(Form.ConfigChanged(), !Saves);
     TMessageBox::ClearNextAnswers();
   }
@@ -217,7 +230,7 @@ class MainFormTest : public QObject {
   void ASaveThatCannotWriteShowsTheErrorAndKeepsTheWindowOpen() {
     TManagerWindow W;
     TMainForm& Form = W.Open();
-    TFolderChooser::SetNextAnswer("/srv/yedek");
+    TFolderChooser::SetNextAnswer(KChosenFolder);
     W.Click("BtnBackupGozat");
     // The settings file's place is taken by a folder with something in it: it cannot be replaced.
     std::filesystem::remove(W.Path() + "sync-config.json");
@@ -345,7 +358,7 @@ class MainFormTest : public QObject {
   }
 
   void InstallWithoutTheServerExecutableNamesThePathAndStillLogs() {
-    TManagerWindow W;
+    TManagerWindow W(KBranchFolderPrefix);
     W.Open();
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     W.Click("BtnServiceInstall");
@@ -412,11 +425,13 @@ class MainFormTest : public QObject {
 
 #ifdef __linux__  // systemd's service control and pkexec: not in the Windows build
   // The real service control and process runner, with pkexec standing in: the person takes 1.5 s
-  // over the rights prompt, then the server's executable outlives its limit (1 s here).
-  void InstallTimesTheServerNotThePromptAndSaysWhatItKnows() {
+  // over the rights prompt, then the server's executable outlives the manager's wait (1 s here).
+  // The manager stops waiting and goes on; the installer is left to finish, never ended half-way.
+  void InstallWaitsForTheServerNotThePromptAndLeavesItRunning() {
     TManagerWindow W;
     const std::string Server = W.Path() + "KorvelServer";
-    std::ofstream(Server) << "#!/bin/sh\nsleep 30\n";
+    const std::string Finished = W.Path() + "kurulum-bitti";
+    std::ofstream(Server) << "#!/bin/sh\nsleep 6\necho \"$1\" > '" << Finished << "'\n";
     std::filesystem::permissions(Server, std::filesystem::perms::owner_all);
     const TTempDir Bin("korvel-pkexec-");
     std::ofstream(Bin.Path() + "pkexec") << "#!/bin/sh\nsleep 1.5\nexec \"$@\"\n";
@@ -439,16 +454,22 @@ class MainFormTest : public QObject {
     QElapsedTimer Clock;
     Clock.start();
     W.Click("BtnServiceInstall");
-    // The prompt's 1.5 s, the limit's 1 s and the polite end's few: not the 30 s of the server.
-    QVERIFY2(Clock.elapsed() >= 2500 && Clock.elapsed() < 8000, qPrintable(QString::number(Clock.elapsed())));
-    QCOMPARE(W.OwnLines().mid(Before),
-             (QStringList{"KorvelServer /install hatasi: " + QString::fromStdString(Server) + " zaman asimina ugradi",
-                          "Servis kurulumu baslatildi"}));
+    // The prompt's 1.5 s and the limit's 1 s, and not the installer's 6 s: it has not finished yet.
+    QVERIFY2(Clock.elapsed() >= 2500, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(W.OwnLines().mid(Before), (QStringList{"KorvelServer /install hala calisiyor; beklemeden devam ediliyor",
+                                                    "Servis kurulumu baslatildi"}));
+    QVERIFY(!std::filesystem::exists(Finished));
+    // Left running, it finishes its work.
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(Finished), 15000);
+    std::ifstream Written(Finished);
+    std::string Switch;
+    Written >> Switch;
+    QCOMPARE(QString::fromStdString(Switch), QString("/install"));
   }
 #endif
 
   void ADamagedSettingsFileIsReportedBeforeAnythingCanOverwriteIt() {
-    TManagerWindow W;
+    TManagerWindow W(KBranchFolderPrefix);
     const std::string Damaged = R"({"local": {"host": "sube", )";
     W.WriteFile("sync-config.json", Damaged);
     W.Open();

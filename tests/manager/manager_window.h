@@ -30,6 +30,9 @@
 
 namespace korvel::test {
 
+// A folder name with a blank and a Turkish letter: the manager shows paths in it as they are.
+inline constexpr std::string_view KBranchFolderPrefix = "Korvel Şube-";
+
 class TManagerWindow {
  public:
   // In a folder of the test's own, whose name starts with AFolderPrefix.

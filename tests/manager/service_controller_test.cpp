@@ -57,6 +57,15 @@ class ServiceControllerTest : public QObject {
     QTest::newRow("install failed") << "install" << int(O::coFailed) << true << true
                                     << QStringList{"log: " + Server + " /install hatasi: stand-in refused", "state read",
                                                    "log: Servis kurulumu baslatildi"};
+    // Outlived the contract's wait: left to finish, and the window goes on.
+    QTest::newRow("install still running")
+        << "install" << int(O::coStillRunning) << true << true
+        << QStringList{"log: " + Server + " /install hala calisiyor; beklemeden devam ediliyor", "state read",
+                       "log: Servis kurulumu baslatildi"};
+    QTest::newRow("remove still running")
+        << "uninstall" << int(O::coStillRunning) << true << true
+        << QStringList{Question, "log: " + Server + " /uninstall hala calisiyor; beklemeden devam ediliyor",
+                       "state read", "log: Servis kaldirildi"};
     QTest::newRow("install without executable") << "install" << int(O::coDone) << false << true
                                                 << QStringList{"error: " + Server + " bulunamadi!\r\n<folder>" + Server,
                                                                "log: Servis kurulumu baslatildi"};

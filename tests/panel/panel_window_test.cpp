@@ -503,18 +503,22 @@ class PanelWindowTest : public QObject {
     QTest::addColumn<int>("Before");
     QTest::addColumn<int>("After");
     QTest::addColumn<QString>("DoneLine");
-    QTest::addColumn<QString>("FailureLine");
+    QTest::addColumn<QString>("FailureLine");  // a refused rights prompt
+    QTest::addColumn<QString>("OtherFailureLine");  // not launched, or failed: the install says why
     QTest::addColumn<bool>("LogBeforeWait");
     using S = TServiceRunState;
     QTest::newRow("Kur") << "BtnServiceInstall" << int(S::rsNotInstalled) << int(S::rsStopped)
                          << "[INF] Servis kurulumu başlatıldı" << "[ERR] Servis kurulamadi - yonetici izni gerekli"
-                         << false;
+                         << "[ERR] Servis kurulamadi: stand-in refused" << false;
     QTest::newRow("Kaldir") << "BtnServiceUninstall" << int(S::rsStopped) << int(S::rsNotInstalled)
-                            << "[INF] Servis kaldırıldı" << "[ERR] Servis kaldirilamadi" << false;
+                            << "[INF] Servis kaldırıldı" << "[ERR] Servis kaldirilamadi" << "[ERR] Servis kaldirilamadi"
+                            << false;
     QTest::newRow("Baslat") << "BtnServiceStart" << int(S::rsStopped) << int(S::rsRunning)
-                            << "[INF] Servis başlatılıyor..." << "[ERR] Servis başlatılamadı" << true;
+                            << "[INF] Servis başlatılıyor..." << "[ERR] Servis başlatılamadı"
+                            << "[ERR] Servis başlatılamadı" << true;
     QTest::newRow("Durdur") << "BtnServiceStop" << int(S::rsRunning) << int(S::rsStopped)
-                            << "[INF] Servis durduruluyor..." << "[ERR] Servis durdurulamadı" << true;
+                            << "[INF] Servis durduruluyor..." << "[ERR] Servis durdurulamadı"
+                            << "[ERR] Servis durdurulamadı" << true;
   }
 
   void ServiceButtons() {
@@ -523,6 +527,7 @@ class PanelWindowTest : public QObject {
     QFETCH(int, After);
     QFETCH(QString, DoneLine);
     QFETCH(QString, FailureLine);
+    QFETCH(QString, OtherFailureLine);
     QFETCH(bool, LogBeforeWait);
     const QByteArray Name = Button.toLatin1();
 
@@ -536,7 +541,8 @@ class PanelWindowTest : public QObject {
       Clock.start();
       Panel.Click(Name.constData());
       QVERIFY2(Clock.elapsed() < 1500, qPrintable(QString::number(Clock.elapsed())));
-      QVERIFY(Panel.LogLines().last().endsWith(FailureLine));
+      const QString Expected = Outcome == TServiceChangeOutcome::coElevationRefused ? FailureLine : OtherFailureLine;
+      QVERIFY2(Panel.LogLines().last().endsWith(Expected), qPrintable(Panel.LogLines().last()));
       QCOMPARE(Panel.Service().Queries(), Queries);
     }
 

@@ -134,6 +134,22 @@ TEST(ProcessRunner, TimeLimitEndsTheWholeProcessGroup) {
   }
 }
 
+// A program that must not be ended half-way (an installer) is left running at the limit: it keeps
+// writing to its output, which is read and dropped, finishes its work and is reaped.
+TEST(ProcessRunner, AtTheLimitAProgramToBeLeftRunningFinishesItsWork) {
+  test::TTempDir Folder;
+  const std::string Marker = Folder.Path() + "bitti";
+  TProcessOptions Options = Shell("echo basladi; sleep 1; echo devam; echo hata >&2; echo x > '" + Marker + "'");
+  Options.TimeLimitMs = 300;
+  Options.LeaveRunningAtLimit = true;
+  const TProcessResult Result = RunProcess(Options);
+  EXPECT_EQ(Result.Outcome, TProcessOutcome::poTimedOut);
+  EXPECT_TRUE(Result.StillRunning);
+  EXPECT_FALSE(fs::exists(Marker));
+  EXPECT_TRUE(WaitForGone(Result.Pid));
+  EXPECT_TRUE(fs::exists(Marker)) << "ended before it finished";
+}
+
 // Stands for pkexec: asks for rights (the person takes APromptSeconds over it), then replaces itself
 // with the program it was given.
 fs::path WriteRightsBroker(const std::string& AFolder, const std::string& APromptSeconds) {

@@ -13,8 +13,8 @@ namespace korvel::test {
 
 class TRecordingCommandRunner final : public TCommandRunner {
  public:
-  TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds,
-                     TLimitStart AStart) noexcept override {
+  TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds, TLimitStart AStart,
+                     TAtTimeLimit) noexcept override {
     std::lock_guard Guard(FLock);
     FCommands.push_back(AArgs);
     FLimitStarts.push_back(AStart);

@@ -37,6 +37,20 @@ class TFd {
   throw std::runtime_error(AWhat + ": " + std::strerror(AErrno));
 }
 
+// This process's environment with AExtra's entries added, each replacing one of the same name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& AExtra) {
+  auto NameOf = [](const std::string& AEntry) { return AEntry.substr(0, AEntry.find('=')); };
+  std::vector<std::string> Result;
+  for (char** Entry = environ; *Entry != nullptr; ++Entry) {
+    const std::string Inherited = *Entry;
+    bool Replaced = false;
+    for (const std::string& Extra : AExtra) Replaced = Replaced || NameOf(Extra) == NameOf(Inherited);
+    if (!Replaced) Result.push_back(Inherited);
+  }
+  Result.insert(Result.end(), AExtra.begin(), AExtra.end());
+  return Result;
+}
+
 int ExitCodeOf(int AStatus) {
   if (WIFEXITED(AStatus)) return WEXITSTATUS(AStatus);
   if (WIFSIGNALED(AStatus)) return 128 + WTERMSIG(AStatus);
@@ -46,13 +60,17 @@ int ExitCodeOf(int AStatus) {
 }  // namespace
 
 TChildProcess::TChildProcess(const std::vector<std::string>& AArgs, const std::string& ALogFile,
-                             const std::string& AInputFile)
+                             const std::string& AInputFile, const std::vector<std::string>& AExtraEnvironment)
     : FOwnerPid(getpid()) {
   if (AArgs.empty()) throw std::invalid_argument("no program to start");
   // Everything the child touches is prepared before fork: after it only async-signal-safe calls.
   std::vector<char*> Argv;
   for (const std::string& Arg : AArgs) Argv.push_back(const_cast<char*>(Arg.c_str()));
   Argv.push_back(nullptr);
+  const std::vector<std::string> Environment = EnvironmentWith(AExtraEnvironment);
+  std::vector<char*> Envp;
+  for (const std::string& Entry : Environment) Envp.push_back(const_cast<char*>(Entry.c_str()));
+  Envp.push_back(nullptr);
   TFd Log(open(ALogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
   if (Log.Get() < 0) ThrowSystemError("cannot open " + ALogFile, errno);
   TFd Input(open(AInputFile.c_str(), O_RDONLY | O_CLOEXEC));
@@ -79,7 +97,7 @@ TChildProcess::TChildProcess(const std::vector<std::string>& AArgs, const std::s
     dup2(Log.Get(), STDERR_FILENO);
     // Client sockets of the test program must not live on in the server.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    execv(Argv[0], Argv.data());
+    execve(Argv[0], Argv.data(), Envp.data());
     int Error = errno;
     ssize_t Written = write(ErrorWriter.Get(), &Error, sizeof Error);
     (void)Written;

@@ -11,11 +11,13 @@ namespace korvel::test {
 class TChildProcess {
  public:
   // Starts AArgs[0] (an absolute path) with the arguments AArgs, stdin from AInputFile, stdout
-  // and stderr appended to ALogFile. The child is killed when the thread that started it ends,
-  // so a crashed test program leaves no server behind. Throws std::runtime_error when the
-  // program cannot be started.
+  // and stderr appended to ALogFile, and this process's environment with AExtraEnvironment
+  // ("NAME=value") added or replacing. The child is killed when the thread that started it ends,
+  // so a crashed test program leaves no server behind; that holds only for the program started
+  // here, so no wrapper that starts the real one as its own child may come between. Throws
+  // std::runtime_error when the program cannot be started.
   TChildProcess(const std::vector<std::string>& AArgs, const std::string& ALogFile,
-                const std::string& AInputFile = "/dev/null");
+                const std::string& AInputFile = "/dev/null", const std::vector<std::string>& AExtraEnvironment = {});
   // Kills and reaps a child that still runs.
   ~TChildProcess();
   TChildProcess(const TChildProcess&) = delete;

@@ -39,10 +39,8 @@ void RemoveStaleFolders() {
 }
 
 // The server's own scripts for its system tables, in the order the setup tool runs them.
-const char* const KSystemTableScripts[] = {"mysql_system_tables.sql",
-                                           "mysql_performance_tables.sql",
-                                           "mysql_system_tables_data.sql",
-                                           "maria_add_gis_sp_bootstrap.sql"};
+const char* const KSystemTableScripts[] = {"mysql_system_tables.sql", "mysql_performance_tables.sql",
+                                           "mysql_system_tables_data.sql", "maria_add_gis_sp_bootstrap.sql"};
 
 // The folder of those scripts; "" when they are not where the packages put them.
 std::string SystemTablesFolder() {
@@ -59,6 +57,19 @@ std::string Program(const std::string& AName) {
   std::string Path = FindProgram(AName);
   if (Path.empty()) throw std::runtime_error(AName + " not found; run scripts/setup");
   return Path;
+}
+
+// libfaketime, loaded into the server itself: the faketime wrapper would start the server as a
+// child of its own, out of reach of the harness's stop and of the parent-death signal.
+std::string FakeTimeLibrary() {
+  const char* const KFile = "faketime/libfaketime.so.1";
+  std::error_code Error;
+  for (const char* Root : {"/usr/lib", "/usr/lib64", "/lib"}) {
+    if (std::filesystem::exists(std::string(Root) + "/" + KFile, Error)) return std::string(Root) + "/" + KFile;
+    for (const auto& Entry : std::filesystem::directory_iterator(Root, Error))
+      if (std::filesystem::exists(Entry.path() / KFile, Error)) return (Entry.path() / KFile).string();
+  }
+  throw std::runtime_error("libfaketime not found; run scripts/setup");
 }
 
 }  // namespace
@@ -133,14 +144,12 @@ std::vector<std::unique_ptr<TTestServer>> TTestServer::StartAll(
   Servers.front()->BeginInstall();
   Servers.front()->FinishInstall();
   for (std::size_t I = 1; I < Servers.size(); ++I)
-    std::filesystem::copy(Servers.front()->DataDir(), Servers[I]->DataDir(),
-                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(Servers.front()->DataDir(), Servers[I]->DataDir(), std::filesystem::copy_options::recursive);
   // Each stage runs on all servers before the next one waits, so their start-ups overlap.
   std::vector<TTestServer*> Waiting;
   for (auto& Server : Servers) Waiting.push_back(Server.get());
   for (int Attempt = 0; !Waiting.empty(); ++Attempt) {
-    if (Attempt == KPortAttempts)
-      throw std::runtime_error(Waiting.front()->FName + ": no port to listen on");
+    if (Attempt == KPortAttempts) throw std::runtime_error(Waiting.front()->FName + ": no port to listen on");
     for (TTestServer* Server : Waiting) Server->BeginStart();
     std::vector<TTestServer*> Clashed;
     for (TTestServer* Server : Waiting)
@@ -182,8 +191,8 @@ void TTestServer::BeginInstall() {
   if (Share.empty()) {
     std::vector<std::string> Args = {Program("mariadb-install-db")};
     for (std::string& Option : CommonOptions()) Args.push_back(std::move(Option));
-    Args.insert(Args.end(), {"--auth-root-authentication-method=normal", "--skip-test-db",
-                             "--skip-name-resolve", "--skip-log-bin"});
+    Args.insert(Args.end(), {"--auth-root-authentication-method=normal", "--skip-test-db", "--skip-name-resolve",
+                             "--skip-log-bin"});
     FInstall.emplace(Args, Dir + "install.log");
     return;
   }
@@ -216,8 +225,6 @@ void TTestServer::FinishInstall() {
 void TTestServer::BeginStart() {
   FPort = FreeClosedPort();
   std::vector<std::string> Args;
-  if (FClockShift.count() != 0)
-    Args = {Program("faketime"), "-f", fmt::format("{:+}s", FClockShift.count())};
   if (FClockSetup) Args = ClockSetupPrefix();
   Args.push_back(Program("mariadbd"));
   for (std::string& Option : CommonOptions()) Args.push_back(std::move(Option));
@@ -242,7 +249,10 @@ void TTestServer::BeginStart() {
   if (FDurability == TDurability::duRelaxed)
     // Thrown away at the end: durability is not worth the time.
     Args.insert(Args.end(), {"--innodb-flush-log-at-trx-commit=2", "--innodb-doublewrite=0"});
-  FServer.emplace(Args, Dir + "error.log");
+  std::vector<std::string> Environment;
+  if (!FClockSetup && FClockShift.count() != 0)
+    Environment = {"LD_PRELOAD=" + FakeTimeLibrary(), fmt::format("FAKETIME={:+}s", FClockShift.count())};
+  FServer.emplace(Args, Dir + "error.log", "/dev/null", Environment);
 }
 
 bool TTestServer::FinishStart() {
@@ -264,8 +274,7 @@ bool TTestServer::FinishStart() {
       }
     }
     if (std::chrono::steady_clock::now() > Deadline)
-      throw std::runtime_error(FName + ": mariadbd did not get ready:\n" +
-                               LogTail(FFolder.Path() + "error.log"));
+      throw std::runtime_error(FName + ": mariadbd did not get ready:\n" + LogTail(FFolder.Path() + "error.log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -283,8 +292,7 @@ void TTestServer::Setup() {
     else
       Admin.Exec("DROP USER " + Account);
   }
-  Admin.Exec("CREATE DATABASE " + DbConfig().Database +
-             " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+  Admin.Exec("CREATE DATABASE " + DbConfig().Database + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
   ResetSchema();
 }
 

@@ -99,6 +99,22 @@ TEST(WindowsProcessRunner, TimeLimitEndsTheChildAndWhatItStarted) {
   }
 }
 
+// An installer is not ended half-way: at the limit the call returns and the program runs on to its end.
+TEST(WindowsProcessRunner, AtTheLimitAProgramToBeLeftRunningRunsOn) {
+  TProcessOptions Options;
+  Options.Args = {KORVEL_TEST_CHILD, "sleep", "4000"};
+  Options.CaptureStdOut = true;
+  Options.TimeLimitMs = 500;
+  Options.LeaveRunningAtLimit = true;
+  const TProcessResult Result = RunProcess(Options);
+  EXPECT_EQ(Result.Outcome, TProcessOutcome::poTimedOut);
+  EXPECT_TRUE(Result.StillRunning);
+  const win32::TUniqueHandle Process(::OpenProcess(SYNCHRONIZE, FALSE, DWORD(Result.Pid)));
+  ASSERT_TRUE(Process);
+  EXPECT_EQ(::WaitForSingleObject(Process.Get(), 0), DWORD(WAIT_TIMEOUT)) << "ended at the limit";
+  EXPECT_EQ(::WaitForSingleObject(Process.Get(), 15000), DWORD(WAIT_OBJECT_0)) << "never ended";
+}
+
 TEST(WindowsProcessRunner, AProgramThatCannotStartIsReportedWithTheSystemsReason) {
   test::TTempDir Folder("korvel-nostart-");
   const std::string NotAProgram = Folder.Path() + "mysqldump.exe";

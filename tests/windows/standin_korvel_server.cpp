@@ -1,6 +1,7 @@
 // Stands in for KorvelServer.exe, the program KorvelManager runs with rights to register or remove
 // its service: writes the arguments it was given, one a line, to args.txt beside it, then sleeps
-// for the milliseconds written in sleep-ms.txt beside it, if there is such a file, and ends with 0.
+// for the milliseconds written in sleep-ms.txt beside it, if there is such a file, writes done.txt
+// (so a test sees that it was not ended half-way) and ends with 0.
 
 #include <windows.h>
 
@@ -23,5 +24,6 @@ int wmain(int argc, wchar_t** argv) {
   std::ifstream Sleep((Folder + L"sleep-ms.txt").c_str());
   unsigned long Ms = 0;
   if (Sleep >> Ms) ::Sleep(Ms);
+  std::ofstream((Folder + L"done.txt").c_str(), std::ios::binary) << "done\n";
   return 0;
 }

@@ -34,7 +34,8 @@ namespace {
 // What a folder of a branch office might be called, and how the manager shows it: in plain letters,
 // as everything it shows.
 constexpr char KBranchFolder[] = "Korvel Şube ";
-QString ShownByTheManager(const std::string& APath) { return QString::fromStdString(APath).replace("Ş", "S"); }
+// A path as the manager shows it: as it is, Turkish letters and all, or it would name another folder.
+QString ShownByTheManager(const std::string& APath) { return QString::fromStdString(APath); }
 
 // Answers the desktop's "open this file" requests instead of a file viewer.
 class TUrlCatcher : public QObject {
@@ -191,7 +192,7 @@ class WindowWindowsTest : public QObject {
   }
 
   // The real "runas" of the shell (wine shows no prompt): the server's executable in the branch
-  // folder runs with its switch, and one that outlives its limit is ended and reported.
+  // folder runs with its switch; one that outlives the wait is left to finish, and the log says so.
   void InstallRunsKorvelServerExeThroughRunasWithinItsLimit() {
     TManagerWindow W(KBranchFolder);
     const std::string Server = W.Path() + "KorvelServer.exe";
@@ -209,15 +210,17 @@ class WindowWindowsTest : public QObject {
     QCOMPARE(W.OwnLines().mid(Before), QStringList{"Servis kurulumu baslatildi"});
     QVERIFY(!TMessageBox::LastShown());
 
-    std::ofstream(PathFromUtf8(W.Path() + "sleep-ms.txt")) << 30000;
+    std::filesystem::remove(PathFromUtf8(W.Path() + "done.txt"));
+    std::ofstream(PathFromUtf8(W.Path() + "sleep-ms.txt")) << 6000;
     Before = W.OwnLines().size();
     QElapsedTimer Clock;
     Clock.start();
     W.Click("BtnServiceInstall");
-    QVERIFY2(Clock.elapsed() >= 1000 && Clock.elapsed() < 8000, qPrintable(QString::number(Clock.elapsed())));
-    QCOMPARE(W.OwnLines().mid(Before), (QStringList{"KorvelServer.exe /install hatasi: " + ShownByTheManager(Server) +
-                                                        " zaman asimina ugradi",
+    QVERIFY2(Clock.elapsed() >= 1000, qPrintable(QString::number(Clock.elapsed())));
+    QCOMPARE(W.OwnLines().mid(Before), (QStringList{"KorvelServer.exe /install hala calisiyor; beklemeden devam ediliyor",
                                                     "Servis kurulumu baslatildi"}));
+    QVERIFY(!std::filesystem::exists(PathFromUtf8(W.Path() + "done.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(PathFromUtf8(W.Path() + "done.txt")), 15000);
   }
 };
 

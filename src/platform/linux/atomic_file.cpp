@@ -52,18 +52,43 @@ std::string FolderOf(const std::string& APath) {
   return Slash == 0 ? "/" : APath.substr(0, Slash);
 }
 
-// The file gets AMode, or, with AKeepOldMode, an existing file keeps its own.
-void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t AMode, bool AKeepOldMode) {
+enum class TModeRule { mrKeepOld, mrPrivate };
+
+// A private file's mode: a new one is owner-only; an existing one keeps what its owner and its group
+// may do (a service account that reads the settings through the group keeps reading them), and
+// everyone else loses access. The owner always keeps reading and writing.
+mode_t PrivateMode(bool AExists, const struct stat& AOld) {
+  return AExists ? (S_IRUSR | S_IWUSR | (AOld.st_mode & (S_IRWXU | S_IRWXG))) : (S_IRUSR | S_IWUSR);
+}
+
+// The group of an existing private file stays its group, or its bits would go to another one; when
+// it cannot (a group the writer is not in), the group loses its bits instead.
+mode_t KeepGroup(int AFd, const struct stat& AOld, mode_t AMode) {
+  struct stat Now {};
+  if (fstat(AFd, &Now) == 0 && Now.st_gid == AOld.st_gid) return AMode;
+  if (fchown(AFd, static_cast<uid_t>(-1), AOld.st_gid) == 0) return AMode;
+  return AMode & ~mode_t(S_IRWXG);
+}
+
+void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode, TModeRule ARule) {
   struct stat Old {};
-  const bool Exists = stat(APath.c_str(), &Old) == 0;
+  // A private file keeps only what its own earlier file had: a link at its name counts as no file.
+  const bool Exists = ARule == TModeRule::mrPrivate ? lstat(APath.c_str(), &Old) == 0 && S_ISREG(Old.st_mode)
+                                                    : stat(APath.c_str(), &Old) == 0;
 
   TTempFile Temp(APath + ".XXXXXX");
-  if (fchmod(Temp.Fd(), Exists && AKeepOldMode ? (Old.st_mode & 07777) : AMode) != 0)
-    ThrowErrno("cannot set the mode of " + Temp.Path());
   if (Exists && geteuid() == 0)
     (void)fchown(Temp.Fd(), Old.st_uid, Old.st_gid);
   else if (!Exists)
     HandToFolderOwner(Temp.Fd(), FolderOf(APath));
+  mode_t Mode = ANewFileMode;
+  if (ARule == TModeRule::mrPrivate) {
+    Mode = PrivateMode(Exists, Old);
+    if (Exists) Mode = KeepGroup(Temp.Fd(), Old, Mode);
+  } else if (Exists) {
+    Mode = Old.st_mode & 07777;
+  }
+  if (fchmod(Temp.Fd(), Mode) != 0) ThrowErrno("cannot set the mode of " + Temp.Path());
 
   const char* Data = AContent.data();
   std::size_t Left = AContent.size();
@@ -85,11 +110,11 @@ void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t
 }  // namespace
 
 void WriteFileAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode) {
-  WriteAtomically(APath, AContent, ANewFileMode, true);
+  WriteAtomically(APath, AContent, ANewFileMode, TModeRule::mrKeepOld);
 }
 
 void WritePrivateFileAtomically(const std::string& APath, std::string_view AContent) {
-  WriteAtomically(APath, AContent, S_IRUSR | S_IWUSR, false);
+  WriteAtomically(APath, AContent, S_IRUSR | S_IWUSR, TModeRule::mrPrivate);
 }
 
 std::string ReadWholeFile(const std::string& APath) {

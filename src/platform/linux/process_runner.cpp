@@ -149,6 +149,26 @@ class TChildWaiter {
 
   int Status() const { return FStatus; }
 
+  // For a child left running: reads and drops its output until it closes both streams, so that it
+  // never writes into a closed pipe, then reaps it; on a thread of its own.
+  void DrainAndReapInBackground() {
+    std::thread([Pid = FPid, Err = std::move(FErr), Out = std::move(FOut)]() mutable {
+      std::string Dropped;
+      while (Err || Out) {
+        pollfd Fds[2];
+        nfds_t Count = 0;
+        for (const TUniqueFd* Fd : {&Err, &Out})
+          if (*Fd) Fds[Count++] = pollfd{Fd->Get(), POLLIN, 0};
+        if (::poll(Fds, Count, -1) < 0 && errno != EINTR) break;
+        DrainPipe(Err, Dropped, 0);
+        DrainPipe(Out, Dropped, 0);
+      }
+      int Status = 0;
+      while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
+
  private:
   bool Reap(int AFlags) {
     const pid_t Done = ::waitpid(FPid, &FStatus, AFlags);
@@ -286,7 +306,7 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
     if (!Ended) {
       TimedOut = true;
       // A child that cannot be signalled is not waited for: the caller gets control back.
-      if (SignalChild(Pid, SIGTERM)) {
+      if (!AOptions.LeaveRunningAtLimit && SignalChild(Pid, SIGTERM)) {
         const auto GraceEnd =
             TSteadyClock::now() + std::chrono::milliseconds(std::max<std::int64_t>(AOptions.GraceMs, 0));
         Ended = Waiter.WaitUntil(&GraceEnd);
@@ -297,18 +317,14 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
       }
     }
   }
-  if (!Ended) {
-    // Left running: reaped in the background whenever it ends.
-    Result.StillRunning = true;
-    std::thread([Pid] {
-      int Status = 0;
-      while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  }
   Guard.Dismiss();
   // Whatever it started may still hold the pipes open: take what is there, do not wait for more.
   Waiter.DrainAll();
+  if (!Ended) {
+    // Left running: reaped in the background whenever it ends.
+    Result.StillRunning = true;
+    Waiter.DrainAndReapInBackground();
+  }
 
   const int Status = Waiter.Status();
   if (TimedOut) {

@@ -53,19 +53,21 @@ std::string TSystemdServiceControl::UnitPath() const {
 }
 
 TServiceChangeResult TSystemdServiceControl::RunChange(std::vector<std::string> AArgs,
-                                                       std::chrono::milliseconds ATimeLimit) {
+                                                       std::chrono::milliseconds ATimeLimit, TAtTimeLimit AAtLimit) {
   const bool ViaPkexec = !FOptions.Elevated;
   if (ViaPkexec) AArgs.insert(AArgs.begin(), "pkexec");
   if (AArgs.size() < (ViaPkexec ? 2u : 1u) || AArgs.back().empty())
     return {TServiceChangeOutcome::coNotLaunched, "komut yok"};
   // The rights prompt takes as long as the person needs; the limit is the command's own.
   const TCommandResult Result =
-      FRunner->Run(AArgs, ATimeLimit, ViaPkexec ? TLimitStart::lsAfterRightsPrompt : TLimitStart::lsAtStart);
+      FRunner->Run(AArgs, ATimeLimit, ViaPkexec ? TLimitStart::lsAfterRightsPrompt : TLimitStart::lsAtStart, AAtLimit);
   if (!Result.Started)
     return {TServiceChangeOutcome::coNotLaunched,
             AArgs.front() + " çalıştırılamadı" + (Result.StartError.empty() ? "" : ": " + Result.StartError)};
   if (ViaPkexec && (Result.ExitCode == KPkexecDismissed || Result.ExitCode == KPkexecNotAuthorised))
     return {TServiceChangeOutcome::coElevationRefused, "yönetici izni verilmedi"};
+  if (Result.TimedOut && AAtLimit == TAtTimeLimit::alLeaveRunning)
+    return {TServiceChangeOutcome::coStillRunning, AArgs[ViaPkexec ? 1 : 0] + " hâlâ çalışıyor"};
   if (Result.TimedOut)
     return {TServiceChangeOutcome::coFailed,
             AArgs[ViaPkexec ? 1 : 0] + " zaman aşımına uğradı" +
@@ -99,11 +101,13 @@ TServiceRunState TSystemdServiceControl::QueryState() {
 }
 
 TServiceChangeResult TSystemdServiceControl::Install() {
-  return RunChange(FOptions.Identity.InstallCommand, FOptions.Identity.CommandTimeLimit);
+  return RunChange(FOptions.Identity.InstallCommand, FOptions.Identity.CommandTimeLimit,
+                   FOptions.Identity.CommandAtLimit);
 }
 
 TServiceChangeResult TSystemdServiceControl::Uninstall() {
-  return RunChange(FOptions.Identity.UninstallCommand, FOptions.Identity.CommandTimeLimit);
+  return RunChange(FOptions.Identity.UninstallCommand, FOptions.Identity.CommandTimeLimit,
+                   FOptions.Identity.CommandAtLimit);
 }
 
 // Start and stop return once systemd has taken the job: the unit's own start and stop (minutes,

@@ -39,7 +39,8 @@ class TSystemdServiceControl final : public TServiceControl {
 
  private:
   // Runs a change; through pkexec when the process is not elevated.
-  TServiceChangeResult RunChange(std::vector<std::string> AArgs, std::chrono::milliseconds ATimeLimit);
+  TServiceChangeResult RunChange(std::vector<std::string> AArgs, std::chrono::milliseconds ATimeLimit,
+                                 TAtTimeLimit AAtLimit = TAtTimeLimit::alEnd);
 
   TServiceControlOptions FOptions;
   std::shared_ptr<TCommandRunner> FRunner;

@@ -1,8 +1,10 @@
 #include "platform/atomic_file.h"
 
+#include "platform/kept_access_list.h"
 #include "platform/windows/win32.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <optional>
@@ -50,46 +52,77 @@ class TTempFile {
   bool FCommitted = false;
 };
 
-// The access list of an existing file, for a file that is to take its place.
-class TCopiedSecurity {
+// Security attributes over a descriptor the system allocated, freed with it.
+class TOwnedSecurity {
  public:
-  explicit TCopiedSecurity(const std::wstring& APath) {
-    const DWORD Error = ::GetNamedSecurityInfoW(APath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                                nullptr, nullptr, nullptr, &FDescriptor);
-    if (Error != ERROR_SUCCESS) win32::ThrowError(Error, "cannot read the access list of " + win32::Utf8(APath));
+  explicit TOwnedSecurity(PSECURITY_DESCRIPTOR ADescriptor) : FDescriptor(ADescriptor) {
     FAttributes.nLength = sizeof FAttributes;
     FAttributes.lpSecurityDescriptor = FDescriptor;
   }
-  ~TCopiedSecurity() { ::LocalFree(FDescriptor); }
-  TCopiedSecurity(const TCopiedSecurity&) = delete;
-  TCopiedSecurity& operator=(const TCopiedSecurity&) = delete;
+  ~TOwnedSecurity() { ::LocalFree(FDescriptor); }
+  TOwnedSecurity(const TOwnedSecurity&) = delete;
+  TOwnedSecurity& operator=(const TOwnedSecurity&) = delete;
   SECURITY_ATTRIBUTES* Attributes() { return &FAttributes; }
 
  private:
-  PSECURITY_DESCRIPTOR FDescriptor = nullptr;
+  PSECURITY_DESCRIPTOR FDescriptor;
   SECURITY_ATTRIBUTES FAttributes{};
 };
+
+// The access list of an existing file, for a file that is to take its place.
+PSECURITY_DESCRIPTOR CopiedSecurity(const std::wstring& APath) {
+  PSECURITY_DESCRIPTOR Descriptor = nullptr;
+  const DWORD Error = ::GetNamedSecurityInfoW(APath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                              nullptr, nullptr, nullptr, &Descriptor);
+  if (Error != ERROR_SUCCESS) win32::ThrowError(Error, "cannot read the access list of " + win32::Utf8(APath));
+  return Descriptor;
+}
+
+// The access list a private file that exists already keeps when it is written again: the writer,
+// SYSTEM and the administrators, and the entries of named accounts (a service's own account may
+// read its settings through one), without those that let everyone in. When the old list cannot
+// be read, the file gets the plain private list.
+PSECURITY_DESCRIPTOR KeptPrivateSecurity(const std::wstring& APath) {
+  std::string OldDacl;
+  PSECURITY_DESCRIPTOR Old = nullptr;
+  if (::GetNamedSecurityInfoW(APath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &Old) == ERROR_SUCCESS) {
+    wchar_t* Text = nullptr;
+    if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(Old, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &Text,
+                                                               nullptr)) {
+      OldDacl = win32::Utf8(Text);
+      ::LocalFree(Text);
+    }
+    ::LocalFree(Old);
+  }
+  const std::wstring Sddl = win32::Wide(KeptPrivateAccessList(OldDacl, win32::Utf8(win32::CurrentUserSid())));
+  PSECURITY_DESCRIPTOR Descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl.c_str(), SDDL_REVISION_1, &Descriptor, nullptr))
+    win32::ThrowLastError("ConvertStringSecurityDescriptorToSecurityDescriptor");
+  return Descriptor;
+}
 
 }  // namespace
 
 namespace {
 
-// AAlwaysPrivate: the file ends up with the private access list whatever an earlier one had.
+// AAlwaysPrivate: a file that holds secrets; a new one gets the private access list, an existing one
+// the list it keeps (KeptPrivateSecurity).
 void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode, bool AAlwaysPrivate) {
   const std::wstring Path = win32::Wide(APath);
   const bool Exists = ::GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
-  // An existing file keeps its access list: the new text is written under a copy of it from the
-  // start. A new file that only its owner may read gets a private list; any other new file takes
-  // the folder's, as a file made there by hand would.
-  std::optional<TCopiedSecurity> Copied;
+  // An existing file keeps its access list (a private one only what KeptPrivateSecurity lets it):
+  // the new text is written under it from the start. A new file that only its owner may read gets
+  // a private list; any other new file takes the folder's, as a file made there by hand would.
+  std::optional<TOwnedSecurity> Owned;
   std::optional<win32::TPrivateSecurity> Private;
   SECURITY_ATTRIBUTES* Security = nullptr;
-  if (AAlwaysPrivate) {
+  if (Exists) {
+    Owned.emplace(AAlwaysPrivate ? KeptPrivateSecurity(Path) : CopiedSecurity(Path));
+    Security = Owned->Attributes();
+  } else if (AAlwaysPrivate) {
     Private.emplace();
     Security = Private->Attributes();
-  } else if (Exists) {
-    Copied.emplace(Path);
-    Security = Copied->Attributes();
   } else if ((ANewFileMode & 077) == 0) {
     Private.emplace();
     Security = Private->Attributes();

@@ -12,7 +12,8 @@ namespace {
 class TElevatedCommandRunner final : public TCommandRunner {
  public:
   TCommandResult Run(const std::vector<std::string>& AArgs, std::chrono::milliseconds ATimeLimit,
-                     TLimitStart /*AStart: the limit always starts after the prompt here*/) noexcept override {
+                     TLimitStart /*AStart: the limit always starts after the prompt here*/,
+                     TAtTimeLimit AAtLimit) noexcept override {
     TCommandResult Result;
     try {
       if (AArgs.empty()) {
@@ -42,7 +43,8 @@ class TElevatedCommandRunner final : public TCommandRunner {
       if (::WaitForSingleObject(Process.Get(), Wait) != WAIT_OBJECT_0) {
         Result.TimedOut = true;
         // Started with rights this process may lack: when it cannot be ended it is left running.
-        Result.StillRunning = !::TerminateProcess(Process.Get(), STILL_ACTIVE);
+        Result.StillRunning =
+            AAtLimit == TAtTimeLimit::alLeaveRunning || !::TerminateProcess(Process.Get(), STILL_ACTIVE);
         return Result;
       }
       DWORD Code = 0;

@@ -263,6 +263,10 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
         // A program without a window or console has no polite request to heed: it and
         // everything it started end at once.
         TimedOut = true;
+        if (AOptions.LeaveRunningAtLimit) {
+          Result.StillRunning = true;  // closing its job without a limit on it leaves it running
+          break;
+        }
         if (Job) ::TerminateJobObject(Job.Get(), STILL_ACTIVE);
         ::TerminateProcess(ProcessHandle.Get(), STILL_ACTIVE);
         ::WaitForSingleObject(ProcessHandle.Get(), INFINITE);

@@ -40,14 +40,17 @@ TScServiceControl::TScServiceControl(TScServiceControlOptions AOptions, std::sha
     : FOptions(std::move(AOptions)), FRunner(std::move(ARunner)), FElevatedRunner(std::move(AElevatedRunner)) {}
 
 TServiceChangeResult TScServiceControl::RunChange(const std::vector<std::string>& AArgs,
-                                                  std::chrono::milliseconds ATimeLimit) {
+                                                  std::chrono::milliseconds ATimeLimit, TAtTimeLimit AAtLimit) {
   if (AArgs.empty() || AArgs.front().empty()) return {TServiceChangeOutcome::coNotLaunched, "komut yok"};
   const std::string& Program = AArgs.front();
-  const TCommandResult Result = (FOptions.Elevated ? FRunner : FElevatedRunner)->Run(AArgs, ATimeLimit);
+  const TCommandResult Result =
+      (FOptions.Elevated ? FRunner : FElevatedRunner)->Run(AArgs, ATimeLimit, TLimitStart::lsAtStart, AAtLimit);
   if (Result.ElevationRefused) return {TServiceChangeOutcome::coElevationRefused, "yönetici izni verilmedi"};
   if (!Result.Started)
     return {TServiceChangeOutcome::coNotLaunched,
             Program + " çalıştırılamadı" + (Result.StartError.empty() ? "" : ": " + Result.StartError)};
+  if (Result.TimedOut && AAtLimit == TAtTimeLimit::alLeaveRunning)
+    return {TServiceChangeOutcome::coStillRunning, Program + " hâlâ çalışıyor"};
   if (Result.TimedOut) return {TServiceChangeOutcome::coFailed, Program + " zaman aşımına uğradı"};
   if (Result.ExitCode != 0) {
     std::string Message = ToolMessage(Result);
@@ -93,11 +96,13 @@ TServiceRunState TScServiceControl::QueryState() {
 }
 
 TServiceChangeResult TScServiceControl::Install() {
-  return RunChange(FOptions.Identity.InstallCommand, FOptions.Identity.CommandTimeLimit);
+  return RunChange(FOptions.Identity.InstallCommand, FOptions.Identity.CommandTimeLimit,
+                   FOptions.Identity.CommandAtLimit);
 }
 
 TServiceChangeResult TScServiceControl::Uninstall() {
-  return RunChange(FOptions.Identity.UninstallCommand, FOptions.Identity.CommandTimeLimit);
+  return RunChange(FOptions.Identity.UninstallCommand, FOptions.Identity.CommandTimeLimit,
+                   FOptions.Identity.CommandAtLimit);
 }
 
 TServiceChangeResult TScServiceControl::Start() {

@@ -33,7 +33,8 @@ class TScServiceControl final : public TServiceControl {
 
  private:
   // Runs a change with rights: as it is when the process has them, else through the prompt.
-  TServiceChangeResult RunChange(const std::vector<std::string>& AArgs, std::chrono::milliseconds ATimeLimit);
+  TServiceChangeResult RunChange(const std::vector<std::string>& AArgs, std::chrono::milliseconds ATimeLimit,
+                                 TAtTimeLimit AAtLimit = TAtTimeLimit::alEnd);
 
   TScServiceControlOptions FOptions;
   std::shared_ptr<TCommandRunner> FRunner;

@@ -3,6 +3,7 @@
 #include "platform/program_search.h"
 #include "platform/windows/win32.h"
 
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -38,10 +39,31 @@ TUniqueHandle OpenInheritable(const std::string& APath, bool AForWriting) {
   return File;
 }
 
+// This process's environment with AExtra's entries ("NAME=value") added, each replacing one of the
+// same name, as the block CreateProcessW takes; empty when nothing is added (the child inherits).
+std::wstring EnvironmentBlock(const std::vector<std::string>& AExtra) {
+  if (AExtra.empty()) return {};
+  // Names such as "=C:" start with '=': the separator is the first one after it.
+  const auto NameOf = [](std::wstring_view AEntry) { return AEntry.substr(0, AEntry.find(L'=', 1)); };
+  std::vector<std::wstring> Added;
+  for (const std::string& Extra : AExtra) Added.push_back(win32::Wide(Extra));
+  std::wstring Block;
+  wchar_t* const Inherited = ::GetEnvironmentStringsW();
+  for (const wchar_t* Entry = Inherited; Entry != nullptr && *Entry != L'\0'; Entry += std::wcslen(Entry) + 1) {
+    bool Replaced = false;
+    for (const std::wstring& Extra : Added) Replaced = Replaced || NameOf(Extra) == NameOf(Entry);
+    if (!Replaced) Block.append(Entry).push_back(L'\0');
+  }
+  if (Inherited != nullptr) ::FreeEnvironmentStringsW(Inherited);
+  for (const std::wstring& Extra : Added) Block.append(Extra).push_back(L'\0');
+  Block.push_back(L'\0');
+  return Block;
+}
+
 }  // namespace
 
 TChildProcess::TChildProcess(const std::vector<std::string>& AArgs, const std::string& ALogFile,
-                             const std::string& AInputFile)
+                             const std::string& AInputFile, const std::vector<std::string>& AExtraEnvironment)
     : FOwnerPid(int(::GetCurrentProcessId())) {
   if (AArgs.empty()) throw std::invalid_argument("no program to start");
   const TUniqueHandle Log = OpenInheritable(ALogFile, true);
@@ -53,9 +75,11 @@ TChildProcess::TChildProcess(const std::vector<std::string>& AArgs, const std::s
   Startup.hStdOutput = Log.Get();
   Startup.hStdError = Log.Get();
   std::wstring Line = win32::CommandLine(AArgs);
+  std::wstring Environment = EnvironmentBlock(AExtraEnvironment);
   PROCESS_INFORMATION Process{};
   if (!::CreateProcessW(win32::Wide(AArgs.front()).c_str(), Line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &Startup, &Process))
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | (Environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT),
+                        Environment.empty() ? nullptr : Environment.data(), nullptr, &Startup, &Process))
     throw std::runtime_error("cannot start " + AArgs.front() + ": " + win32::ErrorMessage(::GetLastError()));
   TRunning Running{TUniqueHandle(Process.hProcess), TUniqueHandle(::CreateJobObjectW(nullptr, nullptr))};
   const TUniqueHandle Thread(Process.hThread);
