@@ -1,10 +1,10 @@
 // The scheduled-backup hook of the engine's loop: one cycle at a time, with the real dump tool and the
 // process's backup engine, at hours set by a manual clock.
+#include "sync/backup_hook.h"
 #include "backup/backup_engine.h"
 #include "platform/atomic_file.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
-#include "sync/backup_hook.h"
 #include "sync/engine_fixture.h"
 
 #include <filesystem>
@@ -30,7 +30,9 @@ class BackupHookTest : public EngineTest {
     Config.Backup = {true, FFolder.Path() + "yedek", ASaat1, ASaat2, 7};
     return Config;
   }
-  void At(int AHour, int AMinute, int ADay = 1) { FClock->Set(MakeDateTime(2026, 3, unsigned(ADay), unsigned(AHour), unsigned(AMinute))); }
+  void At(int AHour, int AMinute, int ADay = 1) {
+    FClock->Set(MakeDateTime(2026, 3, unsigned(ADay), unsigned(AHour), unsigned(AMinute)));
+  }
 
   // What the hook told the backup log since the test began: the slot lines and the outcomes.
   std::vector<std::string> NewLogLines() const {
@@ -70,20 +72,33 @@ TEST_F(BackupHookTest, SlotsRunOnConsecutiveCyclesOnceADay) {
   EXPECT_EQ(NewLogLines()[4], KSlot2);
 }
 
-TEST_F(BackupHookTest, AFailedSlotIsRetriedAndHoldsBackTheOther) {
+// A failed slot is not run again at every cycle: it waits a growing pause, says once when it will
+// be tried again, and holds back the other slot meanwhile.
+TEST_F(BackupHookTest, AFailedSlotIsRetriedAfterAPauseAndHoldsBackTheOther) {
   const TAppConfig Good = BackupConfig(2, 14);
   TAppConfig Wrong = Good;
   Wrong.Local.Password = "yanlis";
   SaveConfig(Wrong);
   TBackupHook Hook(Services().BackupEngine);
-  At(15, 0);
-  Hook.Run(FConfigManager.Config());
-  Hook.Run(FConfigManager.Config());
+  const auto CycleAt = [&](int AHour, int AMinute) {
+    At(AHour, AMinute);
+    Hook.Run(FConfigManager.Config());
+  };
+  CycleAt(15, 0);
+  CycleAt(15, 0);
+  CycleAt(15, 4);
+  CycleAt(15, 5);
   SaveConfig(Good);  // the next cycle reads it
-  Hook.Run(FConfigManager.Config());
-  Hook.Run(FConfigManager.Config());
+  CycleAt(15, 19);
+  CycleAt(15, 20);
+  CycleAt(15, 20);
+  CycleAt(15, 21);
   EXPECT_EQ(NewLogLines(),
-            (std::vector<std::string>{KSlot2, KFailed, KSlot2, KFailed, KSlot2, KDone, KSlot14, KDone}));
+            (std::vector<std::string>{KSlot2, KFailed,
+                                      "[WRN] Zamanlanmış yedek (Saat 2:00) 5 dakika sonra yeniden denenecek.", KSlot2,
+                                      KFailed, "[WRN] Zamanlanmış yedek (Saat 2:00) 15 dakika sonra yeniden denenecek.",
+                                      KSlot2, "[OK] Yedek alındı: korveldb_2026-03-01_15-20.zip", KSlot14,
+                                      "[OK] Yedek alındı: korveldb_2026-03-01_15-20.zip"}));
 }
 
 TEST_F(BackupHookTest, NothingIsDueBeforeTheHourOrWithoutAFolder) {
