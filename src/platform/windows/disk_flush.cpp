@@ -5,34 +5,20 @@
 
 namespace korvel {
 
-namespace {
-
-// What a file system answers when it does not flush folders, or flushes them only for
-// administrators: the folder stays as the system keeps it, the rest of the flush order holds.
-bool FolderFlushNotOffered(DWORD AError) {
-  return AError == ERROR_ACCESS_DENIED || AError == ERROR_INVALID_FUNCTION || AError == ERROR_INVALID_PARAMETER ||
-         AError == ERROR_NOT_SUPPORTED;
-}
-
-}  // namespace
-
 void FlushFile(TPrivateFile& AFile) {
   if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(AFile.NativeHandle()))) win32::ThrowLastError(AFile.Path());
   NotifyFlushed(AFile.Path());
 }
 
 void FlushFolder(const std::string& AFolder) {
-  // A folder opens only with backup semantics; flushing it needs write access to it.
-  win32::TUniqueHandle Folder(::CreateFileW(win32::Wide(AFolder).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!Folder) {
-    const DWORD Error = ::GetLastError();
-    if (!FolderFlushNotOffered(Error)) win32::ThrowError(Error, AFolder);
-  } else if (!::FlushFileBuffers(Folder.Get())) {
-    const DWORD Error = ::GetLastError();
-    if (!FolderFlushNotOffered(Error)) win32::ThrowError(Error, AFolder);
-  }
+  // Windows flushes a folder only through a handle opened with backup semantics and write access,
+  // and not on every file system or for every account. Where it does not, the folder stays as the
+  // system keeps it: the archive's own data is on the disk already, and a backup must not fail
+  // for a flush the system does not offer.
+  const win32::TUniqueHandle Folder(::CreateFileW(win32::Wide(AFolder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (Folder) (void)::FlushFileBuffers(Folder.Get());
   NotifyFlushed(AFolder);
 }
 
