@@ -34,8 +34,8 @@ class TBackupEngine {
   TBackupEngine& operator=(const TBackupEngine&) = delete;
 
   // The database to dump; stored as given, no connection is made.
-  void Configure(const std::string& AHost, std::int32_t APort, const std::string& AUser, const std::string& APass,
-                 const std::string& ADbName);
+  void Configure(const std::string& AHost, std::int32_t APort, const std::string& AUser,
+                 const std::string& APass, const std::string& ADbName);
   // The same from one endpoint of the settings.
   void Configure(const TDbConfig& ADb) { Configure(ADb.Host, ADb.Port, ADb.User, ADb.Password, ADb.Database); }
   void SetSettings(const TBackupSettings& ASettings) { FSettings = ASettings; }

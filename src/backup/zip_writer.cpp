@@ -145,8 +145,7 @@ void WriteSingleEntryZip(const TPrivateFile& ASource, const std::string& AEntryN
   std::unique_ptr<zip_source_t, TZipSourceFree> TargetSource(
       zip_source_function_create(&TFileSource::Callback, &Target, &Error));
   if (!TargetSource) throw std::runtime_error(ATarget.Path() + ": " + ErrorText(Error));
-  std::unique_ptr<zip_t, TZipDiscard> Archive(
-      zip_open_from_source(TargetSource.get(), ZIP_CREATE | ZIP_TRUNCATE, &Error));
+  std::unique_ptr<zip_t, TZipDiscard> Archive(zip_open_from_source(TargetSource.get(), ZIP_CREATE | ZIP_TRUNCATE, &Error));
   if (!Archive) {
     const std::string Text = ErrorText(Error);
     zip_error_fini(&Error);
@@ -155,8 +154,7 @@ void WriteSingleEntryZip(const TPrivateFile& ASource, const std::string& AEntryN
   zip_error_fini(&Error);
   TargetSource.release();  // the archive owns it now
 
-  std::unique_ptr<zip_source_t, TZipSourceFree> Source(
-      zip_source_function(Archive.get(), &TFileSource::Callback, &Data));
+  std::unique_ptr<zip_source_t, TZipSourceFree> Source(zip_source_function(Archive.get(), &TFileSource::Callback, &Data));
   if (!Source) throw std::runtime_error(ASource.Path() + ": " + zip_strerror(Archive.get()));
 
   const zip_int64_t Index = zip_file_add(Archive.get(), AEntryName.c_str(), Source.get(), ZIP_FL_ENC_UTF_8);

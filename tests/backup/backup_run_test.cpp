@@ -116,11 +116,11 @@ TEST_F(BackupRun, ArchiveFailureKeepsTheDumpAndLeavesNoArchive) {
     std::vector<std::string> FilesLeft;
   };
   const TCase Cases[] = {
-      {"a folder where the archive goes", [&] { fs::create_directories(BackupDir() / Zip); }, {Sql, Zip}},
+      {"a folder where the archive goes",
+       [&] { fs::create_directories(BackupDir() / Zip); },
+       {Sql, Zip}},
       // Random bytes do not compress: the archive outgrows the limit the dump itself fits in.
-      {"the disk fills up while the archive is written",
-       [&] { SetStandIn("random-bytes", std::to_string(KDumpBytes)); },
-       {Sql}},
+      {"the disk fills up while the archive is written", [&] { SetStandIn("random-bytes", std::to_string(KDumpBytes)); }, {Sql}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -135,8 +135,7 @@ TEST_F(BackupRun, ArchiveFailureKeepsTheDumpAndLeavesNoArchive) {
     }
     const auto Messages = LogMessages();
     ASSERT_GE(Messages.size(), 2u);
-    EXPECT_EQ(Messages[Messages.size() - 2].rfind("[ERR] Zip sıkıştırma hatası: ", 0), 0u)
-        << Messages[Messages.size() - 2];
+    EXPECT_EQ(Messages[Messages.size() - 2].rfind("[ERR] Zip sıkıştırma hatası: ", 0), 0u) << Messages[Messages.size() - 2];
     EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
     EXPECT_EQ(BackupFiles(), Case.FilesLeft);
     EXPECT_GT(fs::file_size(BackupDir() / Sql), 0u);
@@ -170,28 +169,25 @@ TEST_F(BackupRun, RetentionDeletesOnlyOwnArchivesByCreationDay) {
     bool Deleted;
   };
   const TCase Cases[] = {
-      {8, 7, true},  {7, 7, false},  {1, 0, true},
-      {0, 0, false}, {0, -1, false},  // a negative retention keeps today's archives
+      {8, 7, true}, {7, 7, false}, {1, 0, true}, {0, 0, false},
+      {0, -1, false},  // a negative retention keeps today's archives
   };
   const std::vector<std::string> Archives = {"korveldb_2020-01-01_00-00.zip", "korveldb_2026-12-31_23-59.zip"};
-  const std::vector<std::string> Foreign = {"aile-fotograflari.zip",
-                                            "muhasebe 2025.zip",
-                                            "YABANCI.ZIP",
-                                            "notlar.Zip",
-                                            "digerdb_2020-01-01_00-00.zip",       // another database's
-                                            "xkorveldb_2020-01-01_00-00.zip",     // names that almost match
-                                            "korveldb_2020-01-03_00-00.ZIP",      //
-                                            "korveldb_2020-01-01_00-00 (1).zip",  //
-                                            "korveldb_2020-01-01_00-00.zip.zip",  //
-                                            "korveldb-2020-01-01_00-00.zip",      //
-                                            "korveldb_2020-1-01_00-00.zip",       //
-                                            "korveldb_2020-01-01 00-00.zip",      //
-                                            "korveldb_20200-01-01_00-00.zip",     //
-                                            "korveldb_2020-13-01_00-00.zip",      // no such time
-                                            "korveldb_2021-02-29_00-00.zip",      //
-                                            "korveldb_2020-01-01_24-00.zip",      //
-                                            "digerdb_2020-01-01_00-00.sql",
-                                            "eski.zip.txt"};
+  const std::vector<std::string> Foreign = {
+      "aile-fotograflari.zip", "muhasebe 2025.zip", "YABANCI.ZIP", "notlar.Zip",
+      "digerdb_2020-01-01_00-00.zip",        // another database's
+      "xkorveldb_2020-01-01_00-00.zip",      // names that almost match
+      "korveldb_2020-01-03_00-00.ZIP",       //
+      "korveldb_2020-01-01_00-00 (1).zip",   //
+      "korveldb_2020-01-01_00-00.zip.zip",   //
+      "korveldb-2020-01-01_00-00.zip",       //
+      "korveldb_2020-1-01_00-00.zip",        //
+      "korveldb_2020-01-01 00-00.zip",       //
+      "korveldb_20200-01-01_00-00.zip",      //
+      "korveldb_2020-13-01_00-00.zip",       // no such time
+      "korveldb_2021-02-29_00-00.zip",       //
+      "korveldb_2020-01-01_24-00.zip",       //
+      "digerdb_2020-01-01_00-00.sql", "eski.zip.txt"};
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(std::to_string(Case.DaysAhead) + " days ahead, SaklaSure " + std::to_string(Case.SaklaSure));
     fs::remove_all(BackupDir());

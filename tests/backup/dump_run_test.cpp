@@ -74,9 +74,9 @@ TEST_F(DumpRun, PasswordTravelsOnlyInAPrivateOptionFile) {
     for (std::string Line; std::getline(Lines, Line);) Args.push_back(Line);
     ASSERT_GE(Args.size(), 2u);
     Args.erase(Args.begin(), Args.begin() + 2);
-    std::vector<std::string> Expected = {
-        "--host=127.0.0.1",    "--port=3307", "--user=korvel", "--single-transaction", "--quick",
-        "--lock-tables=false", "--",          "korveldb"};
+    std::vector<std::string> Expected = {"--host=127.0.0.1", "--port=3307", "--user=korvel",
+                                         "--single-transaction", "--quick", "--lock-tables=false", "--",
+                                         "korveldb"};
     if (!Password.empty()) {
       const std::string OptionPath = StandInRecord("option-file-path.txt");
       Expected.insert(Expected.begin(), "--defaults-extra-file=" + OptionPath.substr(0, OptionPath.size() - 1));

@@ -85,9 +85,8 @@ TEST_F(RealDump, WrongPasswordShowsTheToolsReasonButNotThePassword) {
 // run fails, and the truncated file is removed instead of passing for a backup and filling the disk
 // further at every retry.
 TEST_F(RealDump, ADumpCutShortByAFullDiskLeavesNoPartialFile) {
-  LocalServer().Exec(
-      "INSERT INTO urunler (barkod, urun_adi, fiyat) SELECT seq, REPEAT('x', 200), 1 "
-      "FROM seq_1_to_2000");  // some 500 KB of dump
+  LocalServer().Exec("INSERT INTO urunler (barkod, urun_adi, fiyat) SELECT seq, REPEAT('x', 200), 1 "
+                     "FROM seq_1_to_2000");  // some 500 KB of dump
   auto Engine = RealEngine("root", TestPassword());
   ClearLog();
   {
@@ -95,9 +94,9 @@ TEST_F(RealDump, ADumpCutShortByAFullDiskLeavesNoPartialFile) {
     EXPECT_FALSE(Engine->DoBackup("Manuel"));
   }
   const auto Messages = LogMessages();
-  EXPECT_TRUE(std::any_of(Messages.begin(), Messages.end(), [](const std::string& M) {
-    return M.rfind("[ERR] mysqldump hata kodu: ", 0) == 0;
-  })) << ReadFile(LogPath());
+  EXPECT_TRUE(std::any_of(Messages.begin(), Messages.end(),
+                          [](const std::string& M) { return M.rfind("[ERR] mysqldump hata kodu: ", 0) == 0; }))
+      << ReadFile(LogPath());
   EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
   EXPECT_EQ(BackupFiles(), std::vector<std::string>{});
 }
@@ -114,7 +113,7 @@ TEST_F(RealDump, LinksPlantedInASharedFolderLeadNowhere) {
   struct TCase {
     std::string Name;
     std::vector<std::pair<std::string, std::string>> Links;  // name in the folder -> file outside
-    bool Pipe;                                               // a pipe at the lock's name
+    bool Pipe;  // a pipe at the lock's name
     bool Result;
   };
   const TCase Cases[] = {
@@ -157,9 +156,7 @@ TEST_F(RealDump, LinksPlantedInASharedFolderLeadNowhere) {
     if (!Case.Result) {
       const auto Messages = LogMessages();
       ASSERT_GE(Messages.size(), 2u);
-      EXPECT_EQ(Messages[Messages.size() - 2].rfind(
-                    "[ERR] Kilit dosyası kullanılamıyor: " + (BackupDir() / Lock).string(), 0),
-                0u)
+      EXPECT_EQ(Messages[Messages.size() - 2].rfind("[ERR] Kilit dosyası kullanılamıyor: " + (BackupDir() / Lock).string(), 0), 0u)
           << Messages[Messages.size() - 2];
       EXPECT_EQ(Messages.back(), "[ERR] Yedekleme başarısız!");
       continue;

@@ -1,10 +1,10 @@
 // The scheduled-backup hook of the engine's loop: one cycle at a time, with the real dump tool and the
 // process's backup engine, at hours set by a manual clock.
-#include "sync/backup_hook.h"
 #include "backup/backup_engine.h"
 #include "platform/atomic_file.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "sync/backup_hook.h"
 #include "sync/engine_fixture.h"
 
 #include <filesystem>
@@ -30,9 +30,7 @@ class BackupHookTest : public EngineTest {
     Config.Backup = {true, FFolder.Path() + "yedek", ASaat1, ASaat2, 7};
     return Config;
   }
-  void At(int AHour, int AMinute, int ADay = 1) {
-    FClock->Set(MakeDateTime(2026, 3, unsigned(ADay), unsigned(AHour), unsigned(AMinute)));
-  }
+  void At(int AHour, int AMinute, int ADay = 1) { FClock->Set(MakeDateTime(2026, 3, unsigned(ADay), unsigned(AHour), unsigned(AMinute))); }
 
   // What the hook told the backup log since the test began: the slot lines and the outcomes.
   std::vector<std::string> NewLogLines() const {
