@@ -1,11 +1,13 @@
 #include "backup/backup_engine.h"
 
+#include "backup/backup_folder.h"
 #include "backup/backup_names.h"
 #include "backup/dump_option_file.h"
 #include "backup/dump_tool_candidates.h"
 #include "backup/zip_writer.h"
 #include "platform/app_dir.h"
 #include "platform/clock.h"
+#include "platform/disk_flush.h"
 #include "platform/file_lock.h"
 #include "platform/file_names.h"
 #include "platform/file_times.h"
@@ -35,6 +37,11 @@ constexpr int KMaxToolErrorLines = 20;
 constexpr const char* KLockFileName = ".korvel-yedekleme.lock";
 // The message carries its own tag, such as "[INF] ".
 constexpr std::string_view KLogLineFormat = "{time} | {message}";
+// A folder whose free room is less than this beyond what a failed run had written counts as full.
+constexpr std::uintmax_t KSpareRoom = 1024 * 1024;
+// Leftovers of a run that broke off stay this long (unless a newer archive exists): a dump kept
+// after a failed archive is the only copy of its day until then.
+constexpr auto KLeftoverAge = std::chrono::hours(24);
 
 void RemoveFile(const std::string& APath) noexcept {
   std::error_code Ec;
@@ -162,12 +169,12 @@ std::optional<TPrivateFile> TBackupEngine::RunMySQLDump(const std::string& AFile
   switch (Result.Outcome) {
     case TProcessOutcome::poStartFailed:
     case TProcessOutcome::poStarted:
-      RemoveFile(AFileName);
+      DiscardRunFile(*Dump);
       Log("[ERR] mysqldump çalıştırılamadı! Hata: " + Result.ErrorText);
       return std::nullopt;
     case TProcessOutcome::poTimedOut:
       // Ended at the limit: what it wrote is an unusable fragment.
-      RemoveFile(AFileName);
+      DiscardRunFile(*Dump);
       Log(fmt::format("[ERR] mysqldump hata kodu: {}", KStillRunningCode));
       LogToolErrors(Result.StdErr);
       return std::nullopt;
@@ -178,14 +185,14 @@ std::optional<TPrivateFile> TBackupEngine::RunMySQLDump(const std::string& AFile
   if (Result.ExitCode != 0) {
     // A dump that broke off (a full disk, a lost server) is no backup; left behind it would only
     // fill the disk further at every retry and pass for a backup.
-    RemoveFile(AFileName);
+    DiscardRunFile(*Dump);
     Log(fmt::format("[ERR] mysqldump hata kodu: {}", unsigned(Result.ExitCode)));
     LogToolErrors(Result.StdErr);
     return std::nullopt;
   }
   // The file is there from the start; a tool that wrote nothing into it made no dump.
   if (Dump->Size() > 0) return Dump;
-  RemoveFile(AFileName);
+  DiscardRunFile(*Dump);
   Log("[ERR] mysqldump çalıştı ama dosya oluşmadı: " + AFileName);
   return std::nullopt;
 }
@@ -194,15 +201,21 @@ bool TBackupEngine::CompressToZip(TPrivateFile& ASqlFile, const std::string& AZi
   // The archive is written into a new owner-only file beside it and takes the archive's name only
   // when whole: a name's earlier archive stays until then, and no partial one is ever left to pass
   // for a backup. Renaming replaces whatever stands at the name without following it.
+  // Its data and then the folder's new entry reach the disk before the dump goes and the backup is
+  // reported: after a power cut there is the archive or still the dump, never an empty archive alone.
   std::optional<TPrivateFile> Temp;
   try {
     Temp.emplace(TPrivateFile::WithUniqueName(AZipFile + "."));
     WriteSingleEntryZip(ASqlFile, Utf8FromPath(PathFromUtf8(ASqlFile.Path()).filename()), *Temp);
+    FlushFile(*Temp);
+    const std::uintmax_t Needed = ASqlFile.Size() + Temp->Size();
     Temp->Close();
     fs::rename(PathFromUtf8(Temp->Path()), PathFromUtf8(AZipFile));
+    FlushFolder(Utf8FromPath(PathFromUtf8(AZipFile).parent_path()));
+    FLastNeeded = Needed;
   } catch (const std::exception& E) {
     // The dump stays: it is the backup.
-    if (Temp) RemoveFile(Temp->Path());
+    if (Temp) DiscardRunFile(*Temp);
     Log(std::string("[ERR] Zip sıkıştırma hatası: ") + E.what());
     return false;
   }
@@ -215,25 +228,62 @@ bool TBackupEngine::CompressToZip(TPrivateFile& ASqlFile, const std::string& AZi
   return true;
 }
 
-void TBackupEngine::DeleteOldBackups() {
+void TBackupEngine::DiscardRunFile(const TPrivateFile& AFile) noexcept {
+  try {
+    FDiscarded += AFile.Size();
+  } catch (const std::exception&) {
+    // Closed already: its size no longer counts.
+  }
+  RemoveFile(AFile.Path());
+}
+
+void TBackupEngine::DeleteOldBackups(const std::string& AJustMade) {
   try {
     std::error_code Ec;
     if (FSettings.Klasor.empty() || !fs::is_directory(PathFromUtf8(FSettings.Klasor), Ec)) return;
     // A negative retention from a hand-edited file would delete the archive just made: treat it as 0.
     const int KeepDays = std::max(FSettings.SaklaSure, 0);
     const TDateTime Threshold = TDateTime(DateOf(Now()) - std::chrono::days(KeepDays));
-    for (const fs::directory_entry& Entry : fs::directory_iterator(PathFromUtf8(FSettings.Klasor))) {
-      // Only the archives this engine makes of this database: the folder may hold anyone's files.
-      const std::string Name = Utf8FromPath(Entry.path().filename());
-      if (!IsBackupArchiveName(Name, FDbName) || !fs::is_regular_file(Entry.symlink_status())) continue;
-      if (FileCreationTime(Utf8FromPath(Entry.path())) < Threshold) {
-        fs::remove(Entry.path());
-        Log("[INF] Eski yedek silindi: " + Name);
-      }
+    // Only the archives this engine makes of this database: the folder may hold anyone's files.
+    const std::vector<TOwnFile> Files = ListOwnFiles(PathFromUtf8(FSettings.Klasor), FDbName);
+    const TOwnFile* Newest = NewestArchive(Files);
+    const std::string Kept = !AJustMade.empty() ? AJustMade : Newest ? Newest->Name : std::string();
+    for (const TOwnFile& File : Files) {
+      if (File.Kind != TBackupFileKind::bkArchive || File.Created >= Threshold || File.Name == Kept) continue;
+      fs::remove(File.Path);
+      Log("[INF] Eski yedek silindi: " + File.Name);
     }
   } catch (const std::exception& E) {
     Log(std::string("[ERR] Eski yedek silme hatası: ") + E.what());
   }
+}
+
+void TBackupEngine::RemoveLeftovers() {
+  std::vector<TOwnFile> Files;
+  try {
+    Files = ListOwnFiles(PathFromUtf8(FSettings.Klasor), FDbName);
+  } catch (const std::exception& E) {
+    Log(std::string("[ERR] Yarım kalan yedek dosyaları okunamadı: ") + E.what());
+    return;
+  }
+  const TOwnFile* Newest = NewestArchive(Files);
+  const TDateTime Before = std::max(Newest ? Newest->Created : KZeroDateTime, Now() - KLeftoverAge);
+  for (const TOwnFile& File : Files) {
+    if (File.Kind == TBackupFileKind::bkArchive || File.Created >= Before) continue;
+    std::error_code Ec;
+    fs::remove(File.Path, Ec);
+    if (Ec)
+      Log("[ERR] Yarım kalan yedek dosyası silinemedi: " + File.Name + ": " + Ec.message());
+    else
+      Log("[INF] Yarım kalan yedek dosyası silindi: " + File.Name);
+  }
+}
+
+void TBackupEngine::MakeRoom(std::uintmax_t ANeeded) {
+  const std::uintmax_t Free = FreeBytes(PathFromUtf8(FSettings.Klasor));
+  if (Free >= ANeeded) return;
+  Log(fmt::format("[WRN] Yedekleme klasöründe yer az: {} bayt boş, yedek {} bayt istiyor.", Free, ANeeded));
+  DeleteOldBackups();
 }
 
 bool TBackupEngine::RunBackup() {
@@ -262,10 +312,22 @@ bool TBackupEngine::RunBackup() {
   const std::string SqlFile = Utf8FromPath(Folder / PathFromUtf8(Stem + ".sql"));
   const std::string ZipFile = Utf8FromPath(Folder / PathFromUtf8(Stem + ".zip"));
 
+  RemoveLeftovers();
+  // Expired archives make room before a dump that would not fit, as the last one needed.
+  if (FLastNeeded > 0) MakeRoom(FLastNeeded);
+
+  FDiscarded = 0;
   std::optional<TPrivateFile> Dump = RunMySQLDump(SqlFile);
-  if (!Dump || !CompressToZip(*Dump, ZipFile)) return false;
-  Log("[OK] Yedek alındı: " + Utf8FromPath(PathFromUtf8(ZipFile).filename()));
-  DeleteOldBackups();
+  if (!Dump || !CompressToZip(*Dump, ZipFile)) {
+    // A run that failed for want of room would fail so again and again: retention, which otherwise
+    // follows only a backup made, makes room for the next try.
+    MakeRoom(std::max(FLastNeeded, FDiscarded + KSpareRoom));
+    return false;
+  }
+  const std::string ZipName = Utf8FromPath(PathFromUtf8(ZipFile).filename());
+  Log("[OK] Yedek alındı: " + ZipName);
+  DeleteOldBackups(ZipName);
+  RemoveLeftovers();
   return true;
 }
 
@@ -307,9 +369,10 @@ bool TBackupEngine::DoBackup(const std::string& AReason) {
 
 bool TBackupEngine::CheckSchedule() {
   if (!FSettings.Aktif) return false;
-  return FSchedule.RunDueSlot(FSettings, Now(), [this](std::int32_t AHour) {
-    return DoBackup(fmt::format("Zamanlanmış - {}:00", AHour));
-  });
+  const TSlotRun Slot = FSchedule.RunDueSlot(
+      FSettings, Now(), [this](std::int32_t AHour) { return DoBackup(fmt::format("Zamanlanmış - {}:00", AHour)); });
+  if (Slot.Ran && !Slot.Succeeded) Log(RetryMessage(Slot));
+  return Slot.Ran;
 }
 
 TBackupEngine& BackupEngine() {

@@ -63,7 +63,17 @@ class TBackupEngine {
   // The dump, still open, when the tool made one into AFileName.
   std::optional<TPrivateFile> RunMySQLDump(const std::string& AFileName);
   bool CompressToZip(TPrivateFile& ASqlFile, const std::string& AZipFile);
-  void DeleteOldBackups();
+  // Deletes the archives past the retention period except one: AJustMade, the archive this run
+  // made, or without one the newest there, so that neither file times that run behind the clock
+  // (a folder on another machine) nor making room after a failure ever leaves no backup.
+  void DeleteOldBackups(const std::string& AJustMade = {});
+  // Removes what runs that broke off left: dumps and archives still being written, older than the
+  // newest archive or than a day. Called only while the folder lock is held, so none is in use.
+  void RemoveLeftovers();
+  // When the folder has less room than ANeeded bytes: says so and lets retention make room.
+  void MakeRoom(std::uintmax_t ANeeded);
+  // Removes a file the run made and gives up, counting its size as room the run needed.
+  void DiscardRunFile(const TPrivateFile& AFile) noexcept;
   // The run itself, once the settings allow it and the folder exists.
   bool RunBackup();
   void LogToolErrors(const std::string& AText);
@@ -80,6 +90,10 @@ class TBackupEngine {
   std::mutex FLogLock;
   std::string FMySQLDumpPath;
   std::atomic<bool> FBusy{false};
+  // Room the last successful run took at its peak (its dump and its archive); 0 until one succeeds.
+  std::uintmax_t FLastNeeded = 0;
+  // Bytes of the files the current run removed when it failed.
+  std::uintmax_t FDiscarded = 0;
 };
 
 // The process's backup engine, created on first use.

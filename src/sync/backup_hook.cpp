@@ -15,10 +15,12 @@ void TBackupHook::Run(const TAppConfig& ASettings) {
   TBackupEngine& Engine = FBackupEngine();
   Engine.Configure(ASettings.Local);
   Engine.SetSettings(ASettings.Backup);
-  FSchedule.RunDueSlot(ASettings.Backup, Now(), [&Engine](std::int32_t AHour) {
+  const TSlotRun Slot = FSchedule.RunDueSlot(ASettings.Backup, Now(), [&Engine](std::int32_t AHour) {
     Engine.Log(fmt::format("[INF] Zamanlanmış yedek başlıyor (Saat {}:00)...", AHour));
     return Engine.DoBackup(fmt::format("Zamanlanmış {}:00", AHour));
   });
+  // Once per failure: the cycles of the pause that follows stay silent.
+  if (Slot.Ran && !Slot.Succeeded) Engine.Log(RetryMessage(Slot));
 }
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #pragma once
 // The scheduled-backup hook of the service's loop: once per cycle, the day's two dumps of the
-// branch database, at most one per cycle, each slot once a day until it succeeds.
+// branch database, at most one per cycle, each slot once a day until it succeeds; a failed one is
+// tried again after a growing pause (see TBackupSchedule).
 
 #include "backup/backup_schedule.h"
 #include "config/app_config.h"
@@ -23,7 +24,7 @@ class TBackupHook {
 
  private:
   std::function<TBackupEngine&()> FBackupEngine;
-  TBackupSchedule FSchedule;  // the day of each slot's last scheduled dump, in memory only
+  TBackupSchedule FSchedule;  // each slot's last scheduled dump and the pause after a failure, in memory only
 };
 
 }  // namespace korvel

@@ -2,6 +2,8 @@
 
 #include "backup_fixture.h"
 
+#include "platform/disk_flush.h"
+#include "platform/utf8_path.h"
 #include "support/file_size_limit.h"
 #include "support/finishes_within.h"
 #include "support/planted_pipe.h"
@@ -185,7 +187,7 @@ TEST_F(BackupRun, RetentionDeletesOnlyOwnArchivesByCreationDay) {
       "korveldb_2020-13-01_00-00.zip",       // no such time
       "korveldb_2021-02-29_00-00.zip",       //
       "korveldb_2020-01-01_24-00.zip",       //
-      "korveldb_2020-01-01_00-00.sql", "eski.zip.txt"};
+      "digerdb_2020-01-01_00-00.sql", "eski.zip.txt"};
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(std::to_string(Case.DaysAhead) + " days ahead, SaklaSure " + std::to_string(Case.SaklaSure));
     fs::remove_all(BackupDir());
@@ -210,6 +212,104 @@ TEST_F(BackupRun, RetentionDeletesOnlyOwnArchivesByCreationDay) {
     for (const auto& Name : Foreign) EXPECT_TRUE(Contains(Files, Name)) << Name;
     EXPECT_TRUE(fs::exists(BackupDir() / "korveldb_2020-01-02_00-00.zip" / "ic.zip"));
   }
+}
+
+// What a run that broke off (a crash, a kill, a power cut) left of its own goes at the next run,
+// once a newer archive exists or a day has passed; whatever else stands in the folder stays.
+TEST_F(BackupRun, LeftoversOfBrokenOffRunsGoButNothingElse) {
+  const std::vector<std::string> Leftovers = {"korveldb_2026-01-30_08-00.sql", "korveldb_2026-01-30_08-00.zip.Ab12cD",
+                                              "korveldb_2026-01-31_21-00.zip.x7k2q9"};
+  const std::vector<std::string> Others = {"korveldb_2026-01-30_08-00.sql.bak",
+                                           "digerdb_2026-01-30_08-00.sql",
+                                           "digerdb_2026-01-30_08-00.zip.Ab12cD",
+                                           "korveldb_2026-01-30_08-00.zip.Ab12c",
+                                           "korveldb_2026-01-30_08-00.zip.Ab-2cD",
+                                           "korveldb_2026-13-30_08-00.sql",
+                                           "notlar.sql"};
+  const std::string OldArchive = "korveldb_2026-01-29_08-00.zip";
+  enum TArchive { arNone, arBefore, arAfter };  // an archive made before or after the leftovers
+  struct TCase {
+    std::string Name;
+    bool RunFails;
+    TArchive Archive;
+    int DaysAhead;  // of the clock, against the files' real creation
+    bool LeftoversGo;
+  };
+  const TCase Cases[] = {
+      {"a good run: its archive is newer than any leftover", false, arNone, 0, true},
+      {"a failed run, leftovers younger than a day and than the newest archive", true, arBefore, 0, false},
+      {"a failed run, leftovers older than the newest archive", true, arAfter, 0, true},
+      {"a failed run, leftovers older than a day", true, arNone, 2, true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove_all(BackupDir());
+    fs::remove(ToolDir() / "exit-code");
+    if (Case.RunFails) SetStandIn("exit-code", "2");
+    const auto MakeArchive = [&] {
+      WriteFile(BackupDir() / OldArchive, "zip");
+      std::this_thread::sleep_for(20ms);  // creation times apart
+    };
+    if (Case.Archive == arBefore) MakeArchive();
+    for (const auto& Name : Leftovers) WriteFile(BackupDir() / Name, "yarim");
+    for (const auto& Name : Others) WriteFile(BackupDir() / Name, "baskasinin");
+    fs::create_directories(BackupDir() / "korveldb_2026-01-29_08-00.sql");  // a folder at a dump's name
+    std::error_code NoLinks;                                                // not every system lets anyone plant one
+    fs::create_symlink(FRoot / "disari.sql", BackupDir() / "korveldb_2026-01-28_08-00.sql", NoLinks);
+    WriteFile(FRoot / "disari.sql", "disarida");
+    std::this_thread::sleep_for(20ms);
+    if (Case.Archive == arAfter) MakeArchive();
+    FClock->Set(TSystemClock().Now() + std::chrono::days(Case.DaysAhead));
+
+    auto Engine = MakeEngine();
+    ClearLog();
+    EXPECT_EQ(Engine->DoBackup("Manuel"), !Case.RunFails);
+    const auto Files = BackupFiles();
+    const auto Messages = LogMessages();
+    for (const auto& Name : Leftovers) {
+      EXPECT_EQ(Contains(Files, Name), !Case.LeftoversGo) << Name;
+      EXPECT_EQ(Contains(Messages, "[INF] Yarım kalan yedek dosyası silindi: " + Name), Case.LeftoversGo) << Name;
+    }
+    for (const auto& Name : Others) EXPECT_TRUE(Contains(Files, Name)) << Name;
+    EXPECT_TRUE(fs::is_directory(BackupDir() / "korveldb_2026-01-29_08-00.sql"));
+    if (!NoLinks) {
+      EXPECT_TRUE(fs::is_symlink(BackupDir() / "korveldb_2026-01-28_08-00.sql"));
+    }
+    EXPECT_EQ(ReadFile(FRoot / "disari.sql"), "disarida");
+    EXPECT_EQ(Contains(Files, OldArchive), Case.Archive != arNone);
+  }
+}
+
+// The archive's data and then the folder's entry reach the disk before the dump goes and before
+// the backup is reported: a power cut at any point leaves a whole archive or still the dump.
+TEST_F(BackupRun, ArchiveAndFolderAreFlushedBeforeTheDumpGoesAndTheBackupIsReported) {
+  const fs::path Sql = BackupDir() / "korveldb_2026-02-01_08-00.sql";
+  const fs::path Zip = BackupDir() / "korveldb_2026-02-01_08-00.zip";
+  struct TFlush {
+    std::string Path;
+    bool DumpThere, ArchiveThere, Reported;
+  };
+  std::vector<TFlush> Flushes;
+  SetFlushObserver([&](const std::string& APath) {
+    Flushes.push_back(
+        {APath, fs::exists(Sql), fs::exists(Zip), ReadFile(LogPath()).find("[OK] Yedek alındı") != std::string::npos});
+  });
+  auto Engine = MakeEngine();
+  ClearLog();
+  const bool Result = Engine->DoBackup("Manuel");
+  SetFlushObserver({});
+  ASSERT_TRUE(Result);
+  ASSERT_EQ(Flushes.size(), 2u);
+  // First the archive, still under its temporary name, then the folder with it at its own name.
+  EXPECT_EQ(Flushes[0].Path.rfind(Utf8FromPath(Zip) + ".", 0), 0u) << Flushes[0].Path;
+  EXPECT_TRUE(Flushes[0].DumpThere);
+  EXPECT_FALSE(Flushes[0].ArchiveThere);
+  EXPECT_EQ(PathFromUtf8(Flushes[1].Path), BackupDir());
+  EXPECT_TRUE(Flushes[1].DumpThere);
+  EXPECT_TRUE(Flushes[1].ArchiveThere);
+  EXPECT_FALSE(Flushes[0].Reported || Flushes[1].Reported);
+  EXPECT_FALSE(fs::exists(Sql));
+  EXPECT_EQ(LogMessages().back(), "[OK] Yedek alındı: korveldb_2026-02-01_08-00.zip");
 }
 
 TEST_F(BackupRun, SecondRunOnTheSameFolderFailsCleanlyWhileTheFirstIsBusy) {

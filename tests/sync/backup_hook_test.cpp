@@ -70,20 +70,33 @@ TEST_F(BackupHookTest, SlotsRunOnConsecutiveCyclesOnceADay) {
   EXPECT_EQ(NewLogLines()[4], KSlot2);
 }
 
-TEST_F(BackupHookTest, AFailedSlotIsRetriedAndHoldsBackTheOther) {
+// A failed slot is not run again at every cycle: it waits a growing pause, says once when it will
+// be tried again, and holds back the other slot meanwhile.
+TEST_F(BackupHookTest, AFailedSlotIsRetriedAfterAPauseAndHoldsBackTheOther) {
   const TAppConfig Good = BackupConfig(2, 14);
   TAppConfig Wrong = Good;
   Wrong.Local.Password = "yanlis";
   SaveConfig(Wrong);
   TBackupHook Hook(Services().BackupEngine);
-  At(15, 0);
-  Hook.Run(FConfigManager.Config());
-  Hook.Run(FConfigManager.Config());
+  const auto CycleAt = [&](int AHour, int AMinute) {
+    At(AHour, AMinute);
+    Hook.Run(FConfigManager.Config());
+  };
+  CycleAt(15, 0);
+  CycleAt(15, 0);
+  CycleAt(15, 4);
+  CycleAt(15, 5);
   SaveConfig(Good);  // the next cycle reads it
-  Hook.Run(FConfigManager.Config());
-  Hook.Run(FConfigManager.Config());
+  CycleAt(15, 19);
+  CycleAt(15, 20);
+  CycleAt(15, 20);
+  CycleAt(15, 21);
   EXPECT_EQ(NewLogLines(),
-            (std::vector<std::string>{KSlot2, KFailed, KSlot2, KFailed, KSlot2, KDone, KSlot14, KDone}));
+            (std::vector<std::string>{KSlot2, KFailed,
+                                      "[WRN] Zamanlanmış yedek (Saat 2:00) 5 dakika sonra yeniden denenecek.", KSlot2,
+                                      KFailed, "[WRN] Zamanlanmış yedek (Saat 2:00) 15 dakika sonra yeniden denenecek.",
+                                      KSlot2, "[OK] Yedek alındı: korveldb_2026-03-01_15-20.zip", KSlot14,
+                                      "[OK] Yedek alındı: korveldb_2026-03-01_15-20.zip"}));
 }
 
 TEST_F(BackupHookTest, NothingIsDueBeforeTheHourOrWithoutAFolder) {
