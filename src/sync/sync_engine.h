@@ -9,6 +9,7 @@
 #include "platform/socket_wait.h"
 #include "sync/backup_hook.h"
 #include "sync/change_windows.h"
+#include "sync/check_hook.h"
 #include "sync/db_pair.h"
 #include "sync/table_sync.h"
 
@@ -124,6 +125,7 @@ class TSyncEngine {
   TTableSync FTables{FPair, FLogger, [this] { return StopRequested(); }};
   TChangeWindows FChangeWindows;  // what the last successful pass read of the clocks
   TBackupHook FBackupHook;
+  TCheckHook FCheckHook{FLogger, FNetworkStop, [this] { return StopRequested(); }};
   std::mutex FThreadLock;
   std::thread FThread;
   bool FStarted = false;

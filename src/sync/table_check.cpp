@@ -1,0 +1,360 @@
+#include "sync/table_check.h"
+
+#include "db/sql_literal.h"
+#include "sync/repair_copy.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+namespace korvel {
+
+namespace {
+
+// Keys per statement that names keys: well under any packet limit.
+constexpr std::size_t KKeysPerStatement = 1000;
+// Suspects gathered before they are read again: memory stays small also when every row differs.
+constexpr std::size_t KRecheckBatch = 20000;
+constexpr const char* KChangeTime = "guncelleme_tarihi";
+// The change time in microseconds, read alike in any time zone (the column has none); NULL as
+// the oldest.
+constexpr const char* KChangeMicros =
+    "IFNULL(TIMESTAMPDIFF(MICROSECOND, '1970-01-01', `guncelleme_tarihi`), -9000000000000000000)";
+
+bool SameName(std::string_view ALeft, std::string_view ARight) {
+  const auto Lower = [](char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; };
+  return ALeft.size() == ARight.size() &&
+         std::equal(ALeft.begin(), ALeft.end(), ARight.begin(), [&](char L, char R) { return Lower(L) == Lower(R); });
+}
+
+// A column's value as a text that differs whenever the value does. QUOTE keeps NULL (the bare
+// word) apart from any text (quoted); text is compared by its bytes in one character set, so
+// letter case counts under a case-insensitive collation; raw bytes go as hex.
+std::string ColumnText(const TDbField& AField) {
+  const std::string Name = QuoteIdentifier(AField.Name);
+  switch (AField.Kind) {
+    case TDbFieldKind::fkBinary:
+      return "IFNULL(HEX(" + Name + "), 'NULL')";
+    case TDbFieldKind::fkText:
+      return "QUOTE(CONVERT(" + Name + " USING utf8mb4))";
+    default:
+      return "QUOTE(" + Name + ")";
+  }
+}
+
+std::uint64_t HexWord(const std::string& AHex, std::size_t AFrom) {
+  return std::stoull(AHex.substr(AFrom, 16), nullptr, 16);
+}
+
+std::string PrimaryKeySql(const std::string& ATable, const TDbConnection& AConnection) {
+  std::string Sql =
+      "SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = DATABASE() AND "
+      "CONSTRAINT_NAME = 'PRIMARY' AND TABLE_NAME = ";
+  AppendSqlLiteral(Sql, TDbFieldKind::fkText, ATable, AConnection);
+  return Sql + " ORDER BY ORDINAL_POSITION";
+}
+
+std::vector<std::string> FirstColumn(TDbConnection& AConnection, const std::string& ASql) {
+  std::vector<std::string> Values;
+  for (TDbResult Result = AConnection.Open(ASql, TResultMode::rmBuffered); !Result.Eof(); Result.Next())
+    Values.push_back(Result.AsString(0));
+  return Values;
+}
+
+}  // namespace
+
+void TKeyList::Add(const std::string& AKey) {
+  ++Count;
+  if (First.size() < KShown) First.push_back(AKey);
+}
+
+// Rows and the XOR of their checksums' two halves, as Merkez sums them up.
+struct TTableCheck::TRowSum {
+  std::int64_t Rows = 0;
+  std::uint64_t High = 0;
+  std::uint64_t Low = 0;
+  bool operator==(const TRowSum&) const = default;
+  void Add(const std::string& AHash) {
+    ++Rows;
+    High ^= HexWord(AHash, 0);
+    Low ^= HexWord(AHash, 16);
+  }
+};
+
+// Local's rows after After (none: from the first key) up to and including UpTo (none: to the
+// last key, on Merkez too).
+struct TTableCheck::TChunk {
+  std::optional<std::string> After;
+  std::optional<std::string> UpTo;
+  TRowHashes Rows;
+  TRowSum Sum;
+};
+
+TTableCheck::TTableCheck(TDbConnection& ALocal, TDbConnection& AMerkez, TTableScope AScope,
+                         std::chrono::milliseconds ALocalOffset, const TCheckOptions& AOptions)
+    : FLocal(ALocal), FMerkez(AMerkez), FScope(std::move(AScope)), FLocalOffset(ALocalOffset), FOptions(AOptions) {}
+
+TTableReport TTableCheck::Run() {
+  const auto Start = std::chrono::steady_clock::now();
+  FReport = {};
+  FReport.Table = FScope.Table;
+  try {
+    Describe();
+    Compare();
+  } catch (const std::exception& AError) {
+    FReport.Failure = AError.what();
+  }
+  FReport.Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start);
+  return FReport;
+}
+
+void TTableCheck::Describe() {
+  const std::string Table = QuoteIdentifier(FScope.Table);
+  const TDbResult Columns = FLocal.Open("SELECT * FROM " + Table + " LIMIT 0", TResultMode::rmBuffered);
+  FMerkez.Open("SELECT * FROM " + Table + " LIMIT 0", TResultMode::rmBuffered);  // there at all?
+
+  const std::vector<std::string> LocalKey = FirstColumn(FLocal, PrimaryKeySql(FScope.Table, FLocal));
+  const std::vector<std::string> MerkezKey = FirstColumn(FMerkez, PrimaryKeySql(FScope.Table, FMerkez));
+  if (LocalKey.empty() || MerkezKey.empty())
+    throw std::runtime_error(fmt::format("{} tablosunun {} birincil anahtarı yok", FScope.Table,
+                                         LocalKey.empty() ? "Local'de" : "Merkez'de"));
+  if (LocalKey.size() > 1 || LocalKey != MerkezKey)
+    throw std::runtime_error(
+        fmt::format("{} tablosunun birincil anahtarı tek ve iki tarafta aynı bir sütun değil", FScope.Table));
+  FKeyName = LocalKey.front();
+  FKey = QuoteIdentifier(FKeyName);
+
+  std::string Texts;
+  for (const TDbField& Field : Columns.Fields()) {
+    if (SameName(Field.Name, FKeyName)) FKeyKind = Field.Kind;
+    if (SameName(Field.Name, KChangeTime)) FHasChangeTime = true;
+    const bool Ignored = std::any_of(FScope.Ignored.begin(), FScope.Ignored.end(),
+                                     [&](const std::string& AName) { return SameName(AName, Field.Name); });
+    if (Ignored) continue;
+    if (!Texts.empty()) Texts += ", ";
+    Texts += ColumnText(Field);
+  }
+  FRowHash = "MD5(CONCAT_WS('#', " + Texts + "))";
+}
+
+std::string TTableCheck::KeyList(const std::vector<std::string>& AKeys, const TDbConnection& AConnection) const {
+  std::string List;
+  for (const std::string& Key : AKeys) {
+    if (!List.empty()) List += ',';
+    AppendSqlLiteral(List, FKeyKind, Key, AConnection);
+  }
+  return List;
+}
+
+TTableCheck::TChunk TTableCheck::ReadLocalChunk(const std::string* AAfter) {
+  TChunk Chunk;
+  std::string Sql = "SELECT " + FKey + ", " + FRowHash + " FROM " + QuoteIdentifier(FScope.Table);
+  if (AAfter) {
+    Chunk.After = *AAfter;
+    Sql += " WHERE " + FKey + " > ";
+    AppendSqlLiteral(Sql, FKeyKind, *AAfter, FLocal);
+  }
+  Sql += " ORDER BY " + FKey + " LIMIT " + std::to_string(FOptions.ChunkRows);
+  for (TDbResult Result = FLocal.Open(Sql, TResultMode::rmBuffered); !Result.Eof(); Result.Next()) {
+    Chunk.Rows.emplace_back(Result.AsString(0), Result.AsString(1));
+    Chunk.Sum.Add(Chunk.Rows.back().second);
+  }
+  // A full chunk may have more rows after it; the last one reaches to the end of the key range.
+  if (Chunk.Rows.size() == std::size_t(FOptions.ChunkRows)) Chunk.UpTo = Chunk.Rows.back().first;
+  return Chunk;
+}
+
+std::string TTableCheck::MerkezCondition(const TChunk& AChunk) const {
+  if (FScope.LocalKeysOnly) {
+    std::vector<std::string> Keys;
+    for (const auto& Row : AChunk.Rows) Keys.push_back(Row.first);
+    return FKey + " IN (" + KeyList(Keys, FMerkez) + ")";
+  }
+  std::string Condition = "TRUE";
+  if (AChunk.After) {
+    Condition += " AND " + FKey + " > ";
+    AppendSqlLiteral(Condition, FKeyKind, *AChunk.After, FMerkez);
+  }
+  if (AChunk.UpTo) {
+    Condition += " AND " + FKey + " <= ";
+    AppendSqlLiteral(Condition, FKeyKind, *AChunk.UpTo, FMerkez);
+  }
+  return Condition;
+}
+
+TTableCheck::TRowSum TTableCheck::MerkezSum(const TChunk& AChunk) {
+  TRowSum Sum;
+  if (FScope.LocalKeysOnly && AChunk.Rows.empty()) return Sum;
+  const std::string Sql =
+      "SELECT COUNT(*), BIT_XOR(CAST(CONV(LEFT(h, 16), 16, 10) AS UNSIGNED)), "
+      "BIT_XOR(CAST(CONV(SUBSTRING(h, 17, 16), 16, 10) AS UNSIGNED)) FROM (SELECT " +
+      FRowHash + " AS h FROM " + QuoteIdentifier(FScope.Table) + " WHERE " + MerkezCondition(AChunk) + ") AS r";
+  TDbResult Result = FMerkez.Open(Sql, TResultMode::rmBuffered);
+  Sum.Rows = Result.AsInteger(0);
+  Sum.High = std::stoull(Result.AsString(1));
+  Sum.Low = std::stoull(Result.AsString(2));
+  return Sum;
+}
+
+void TTableCheck::Compare() {
+  TChunk Current = ReadLocalChunk(nullptr);
+  for (;;) {
+    if (Stopped()) throw std::runtime_error("durdurma isteğiyle kesildi");
+    // Merkez sums this chunk up while Local reads the next one.
+    std::future<TRowSum> Merkez = std::async(std::launch::async, [this, &Current] { return MerkezSum(Current); });
+    std::optional<TChunk> Next;
+    if (Current.UpTo) Next = ReadLocalChunk(&*Current.UpTo);
+    const TRowSum MerkezRows = Merkez.get();
+    FReport.LocalRows += Current.Sum.Rows;
+    FReport.MerkezRows += MerkezRows.Rows;
+    if (!(MerkezRows == Current.Sum)) Narrow(Current);
+    if (FSuspects.size() >= KRecheckBatch) Recheck();
+    if (!Next) break;
+    Current = std::move(*Next);
+  }
+  Recheck();
+}
+
+void TTableCheck::Narrow(const TChunk& AChunk) {
+  struct TLocalRow {
+    const std::string* Hash;
+    bool OnMerkez = false;
+  };
+  std::unordered_map<std::string, TLocalRow> Local;
+  for (const auto& Row : AChunk.Rows) Local.emplace(Row.first, TLocalRow{&Row.second});
+  const std::string Sql = "SELECT " + FKey + ", " + FRowHash + " FROM " + QuoteIdentifier(FScope.Table) + " WHERE " +
+                          MerkezCondition(AChunk);
+  // Streamed: a chunk of Local may stand for many rows of Merkez (Local's table empty, say).
+  for (TDbResult Result = FMerkez.Open(Sql); !Result.Eof(); Result.Next()) {
+    const std::string Key = Result.AsString(0);
+    const auto Found = Local.find(Key);
+    if (Found == Local.end()) {
+      Suspect(Key);
+      continue;
+    }
+    Found->second.OnMerkez = true;
+    if (Result.Value(1) != *Found->second.Hash) Suspect(Key);
+  }
+  for (const auto& Row : AChunk.Rows)
+    if (!Local.at(Row.first).OnMerkez) Suspect(Row.first);
+}
+
+void TTableCheck::Suspect(const std::string& AKey) {
+  FSuspects.push_back(AKey);
+  FLastSuspect = std::chrono::steady_clock::now();
+}
+
+TTableCheck::TRowHashes TTableCheck::ReadByKeys(TDbConnection& AConnection, const std::vector<std::string>& AKeys,
+                                                const std::string& AValue) {
+  TRowHashes Rows;
+  const std::string& Value = AValue.empty() ? FRowHash : AValue;
+  for (std::size_t First = 0; First < AKeys.size(); First += KKeysPerStatement) {
+    const std::vector<std::string> Part(
+        AKeys.begin() + std::ptrdiff_t(First),
+        AKeys.begin() + std::ptrdiff_t(std::min(AKeys.size(), First + KKeysPerStatement)));
+    const std::string Sql = "SELECT " + FKey + ", " + Value + " FROM " + QuoteIdentifier(FScope.Table) + " WHERE " +
+                            FKey + " IN (" + KeyList(Part, AConnection) + ")";
+    for (TDbResult Result = AConnection.Open(Sql, TResultMode::rmBuffered); !Result.Eof(); Result.Next())
+      Rows.emplace_back(Result.AsString(0), Result.AsString(1));
+  }
+  return Rows;
+}
+
+namespace {
+std::unordered_map<std::string, std::string> ByKey(std::vector<std::pair<std::string, std::string>> ARows) {
+  std::unordered_map<std::string, std::string> Map;
+  for (auto& Row : ARows) Map.emplace(std::move(Row.first), std::move(Row.second));
+  return Map;
+}
+}  // namespace
+
+void TTableCheck::Recheck() {
+  if (FSuspects.empty()) return;
+  // The newest suspect, too, has had the pause to settle (a sale just written at the till and
+  // not yet sent, a product the sync is about to bring).
+  const auto Settled = FLastSuspect + FOptions.RecheckPause;
+  const auto Now = std::chrono::steady_clock::now();
+  if (Settled > Now) {
+    const auto Wait = std::chrono::ceil<std::chrono::milliseconds>(Settled - Now);
+    if (FOptions.Pause)
+      FOptions.Pause(Wait);
+    else
+      std::this_thread::sleep_for(Wait);
+  }
+  const auto Local = ByKey(ReadByKeys(FLocal, FSuspects, {}));
+  const auto Merkez = ByKey(ReadByKeys(FMerkez, FSuspects, {}));
+  std::vector<std::string> Differing;
+  for (const std::string& Key : FSuspects) {
+    const auto OnLocal = Local.find(Key);
+    const auto OnMerkez = Merkez.find(Key);
+    if (OnLocal != Local.end() && OnMerkez != Merkez.end()) {
+      if (OnLocal->second != OnMerkez->second) Differing.push_back(Key);
+    } else if (OnLocal != Local.end()) {
+      FReport.OnlyLocal.Add(Key);
+    } else if (OnMerkez != Merkez.end() && !FScope.LocalKeysOnly) {
+      FReport.OnlyMerkez.Add(Key);
+    }
+  }
+  FSuspects.clear();
+  if (FOptions.Repair && !Differing.empty()) {
+    Repair(Differing);
+  } else {
+    for (const std::string& Key : Differing) FReport.Differs.Add(Key);
+  }
+}
+
+void TTableCheck::Repair(const std::vector<std::string>& AKeys) {
+  std::vector<std::string> ToLocal, ToMerkez;
+  if (FScope.Mode == TSyncMode::smToMerkez) {
+    ToMerkez = AKeys;
+  } else if (FScope.Mode == TSyncMode::smBoth && FHasChangeTime) {
+    // The newer row wins, its change time moved onto Merkez's clock; a tie goes to Merkez's.
+    const auto Local = ByKey(ReadByKeys(FLocal, AKeys, KChangeMicros));
+    const auto Merkez = ByKey(ReadByKeys(FMerkez, AKeys, KChangeMicros));
+    // Change times are whole seconds: so is the offset, else a tie would go by the measuring noise.
+    const std::int64_t Offset =
+        std::chrono::microseconds(std::chrono::round<std::chrono::seconds>(FLocalOffset)).count();
+    for (const std::string& Key : AKeys) {
+      // A row gone from one side since the recheck is left alone (and still counted as differing).
+      if (!Local.contains(Key) || !Merkez.contains(Key)) {
+        FReport.Differs.Add(Key);
+        continue;
+      }
+      const bool LocalNewer = std::stoll(Local.at(Key)) - Offset > std::stoll(Merkez.at(Key));
+      (LocalNewer ? ToMerkez : ToLocal).push_back(Key);
+    }
+  } else {
+    ToLocal = AKeys;
+  }
+  const TStopPredicate Stop = [this] { return Stopped(); };
+  CopyRowsByKey(FMerkez, FLocal, FScope.Table, FKeyName, FKeyKind, ToLocal, Stop);
+  CopyRowsByKey(FLocal, FMerkez, FScope.Table, FKeyName, FKeyKind, ToMerkez, Stop);
+
+  // Counted as repaired only what now holds the same on both sides.
+  std::vector<std::string> Copied = ToLocal;
+  Copied.insert(Copied.end(), ToMerkez.begin(), ToMerkez.end());
+  const auto Local = ByKey(ReadByKeys(FLocal, Copied, {}));
+  const auto Merkez = ByKey(ReadByKeys(FMerkez, Copied, {}));
+  const auto Same = [&](const std::string& AKey) {
+    const auto OnLocal = Local.find(AKey);
+    const auto OnMerkez = Merkez.find(AKey);
+    return OnLocal != Local.end() && OnMerkez != Merkez.end() && OnLocal->second == OnMerkez->second;
+  };
+  const auto Count = [&](const std::vector<std::string>& ACopiedKeys, std::int64_t& ACopied) {
+    for (const std::string& Key : ACopiedKeys) {
+      if (Same(Key))
+        ++ACopied;
+      else
+        FReport.Differs.Add(Key);
+    }
+  };
+  Count(ToLocal, FReport.CopiedToLocal);
+  Count(ToMerkez, FReport.CopiedToMerkez);
+}
+
+}  // namespace korvel
