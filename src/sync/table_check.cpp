@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t KKeysPerStatement = 1000;
 // Suspects gathered before they are read again: memory stays small also when every row differs.
 constexpr std::size_t KRecheckBatch = 20000;
+// Merkez rows read at once, in chunks, while a differing chunk is compared row by row.
+constexpr std::size_t KNarrowPageChunks = 5;
 constexpr const char* KChangeTime = "guncelleme_tarihi";
 // The change time in microseconds, read alike in any time zone (the column has none); NULL as
 // the oldest.
@@ -227,18 +229,32 @@ void TTableCheck::Narrow(const TChunk& AChunk) {
   };
   std::unordered_map<std::string, TLocalRow> Local;
   for (const auto& Row : AChunk.Rows) Local.emplace(Row.first, TLocalRow{&Row.second});
-  const std::string Sql = "SELECT " + FKey + ", " + FRowHash + " FROM " + QuoteIdentifier(FScope.Table) + " WHERE " +
-                          MerkezCondition(AChunk);
-  // Streamed: a chunk of Local may stand for many rows of Merkez (Local's table empty, say).
-  for (TDbResult Result = FMerkez.Open(Sql); !Result.Eof(); Result.Next()) {
-    const std::string Key = Result.AsString(0);
-    const auto Found = Local.find(Key);
-    if (Found == Local.end()) {
-      Suspect(Key);
-      continue;
+  // In pages by key: a chunk of Local may stand for many rows of Merkez (Local's table empty, say),
+  // whose suspects are read again between the pages, so memory stays bounded.
+  const std::string Head = "SELECT " + FKey + ", " + FRowHash + " FROM " + QuoteIdentifier(FScope.Table) + " WHERE " +
+                           MerkezCondition(AChunk);
+  const std::size_t Page = KNarrowPageChunks * std::size_t(FOptions.ChunkRows);
+  std::optional<std::string> After;
+  for (;;) {
+    std::string Sql = Head;
+    if (After) {
+      Sql += " AND " + FKey + " > ";
+      AppendSqlLiteral(Sql, FKeyKind, *After, FMerkez);
     }
-    Found->second.OnMerkez = true;
-    if (Result.Value(1) != *Found->second.Hash) Suspect(Key);
+    Sql += " ORDER BY " + FKey + " LIMIT " + std::to_string(Page);
+    std::size_t Rows = 0;
+    for (TDbResult Result = FMerkez.Open(Sql, TResultMode::rmBuffered); !Result.Eof(); Result.Next(), ++Rows) {
+      After = Result.AsString(0);
+      const auto Found = Local.find(*After);
+      if (Found == Local.end()) {
+        Suspect(*After);
+        continue;
+      }
+      Found->second.OnMerkez = true;
+      if (Result.Value(1) != *Found->second.Hash) Suspect(*After);
+    }
+    if (Rows < Page) break;
+    if (FSuspects.size() >= KRecheckBatch) Recheck();
   }
   for (const auto& Row : AChunk.Rows)
     if (!Local.at(Row.first).OnMerkez) Suspect(Row.first);

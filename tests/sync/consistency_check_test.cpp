@@ -73,10 +73,15 @@ TEST_F(ConsistencyCheck, FindsEveryKindOfDifferenceInProducts) {
 // Merkez holds every branch's sales: each branch compares its own ids, and rows that only Merkez
 // holds are another branch's, not a difference. The sent state is the branch's own.
 TEST_F(ConsistencyCheck, ComparesEachBranchsOwnSales) {
-  test::TTestServer Branch2("sube2", test::TestPassword());
+  // The second branch: a database of its own beside the first's.
+  LocalServer().Exec("CREATE DATABASE IF NOT EXISTS sube2");
+  LocalServer().Exec("DROP TABLE IF EXISTS sube2.satislar");
+  LocalServer().Exec("CREATE TABLE sube2.satislar LIKE korveldb.satislar");
+  TDbConfig Branch2 = LocalServer().DbConfig();
+  Branch2.Database = "sube2";
   test::AddSatislar(FMerkez, 100, 110, "2026-01-05 12:00:00", "NULL", "'2026-01-05 12:00:00'");
   FMerkez.Execute(test::KSameSales);
-  TDbConnection Second(Branch2.DbConfig());
+  TDbConnection Second(Branch2);
   Second.Connect();
   test::AddSatislar(Second, 100, 110, "2026-01-05 12:00:00", "1", "'2026-01-05 12:00:00'");
   Second.Execute(test::KSameSales);
@@ -90,7 +95,7 @@ TEST_F(ConsistencyCheck, ComparesEachBranchsOwnSales) {
   EXPECT_EQ(First.Tables[0].MerkezRows, 29);
 
   TAppConfig Config = Settings(M::smDisabled, M::smToMerkez);
-  Config.Local = Branch2.DbConfig();
+  Config.Local = Branch2;
   const TCheckReport Other = RunConsistencyCheck(Config, FApp.Logger(), nullptr, FOptions);
   ASSERT_EQ(Other.Tables.size(), 1u);
   EXPECT_EQ(Found(Other.Tables[0]), "L: M: D:105");
