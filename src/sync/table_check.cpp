@@ -281,13 +281,25 @@ TTableCheck::TRowHashes TTableCheck::ReadByKeys(TDbConnection& AConnection, cons
   return Rows;
 }
 
-namespace {
-std::unordered_map<std::string, std::string> ByKey(std::vector<std::pair<std::string, std::string>> ARows) {
-  std::unordered_map<std::string, std::string> Map;
-  for (auto& Row : ARows) Map.emplace(std::move(Row.first), std::move(Row.second));
-  return Map;
+struct TTableCheck::TBothSides {
+  std::unordered_map<std::string, std::string> Local;
+  std::unordered_map<std::string, std::string> Merkez;
+  // The value of AKey on both sides, when both hold it.
+  std::optional<std::pair<std::string, std::string>> Of(const std::string& AKey) const {
+    const auto OnLocal = Local.find(AKey);
+    const auto OnMerkez = Merkez.find(AKey);
+    if (OnLocal == Local.end() || OnMerkez == Merkez.end()) return std::nullopt;
+    return std::make_pair(OnLocal->second, OnMerkez->second);
+  }
+};
+
+TTableCheck::TBothSides TTableCheck::ReadBoth(const std::vector<std::string>& AKeys, const std::string& AValue) {
+  TBothSides Sides;
+  for (auto& Row : ReadByKeys(FLocal, AKeys, AValue)) Sides.Local.emplace(std::move(Row.first), std::move(Row.second));
+  for (auto& Row : ReadByKeys(FMerkez, AKeys, AValue))
+    Sides.Merkez.emplace(std::move(Row.first), std::move(Row.second));
+  return Sides;
 }
-}  // namespace
 
 void TTableCheck::Recheck() {
   if (FSuspects.empty()) return;
@@ -302,17 +314,14 @@ void TTableCheck::Recheck() {
     else
       std::this_thread::sleep_for(Wait);
   }
-  const auto Local = ByKey(ReadByKeys(FLocal, FSuspects, {}));
-  const auto Merkez = ByKey(ReadByKeys(FMerkez, FSuspects, {}));
+  const TBothSides Sides = ReadBoth(FSuspects, {});
   std::vector<std::string> Differing;
   for (const std::string& Key : FSuspects) {
-    const auto OnLocal = Local.find(Key);
-    const auto OnMerkez = Merkez.find(Key);
-    if (OnLocal != Local.end() && OnMerkez != Merkez.end()) {
-      if (OnLocal->second != OnMerkez->second) Differing.push_back(Key);
-    } else if (OnLocal != Local.end()) {
+    if (const auto Both = Sides.Of(Key)) {
+      if (Both->first != Both->second) Differing.push_back(Key);
+    } else if (Sides.Local.contains(Key)) {
       FReport.OnlyLocal.Add(Key);
-    } else if (OnMerkez != Merkez.end() && !FScope.LocalKeysOnly) {
+    } else if (Sides.Merkez.contains(Key) && !FScope.LocalKeysOnly) {
       FReport.OnlyMerkez.Add(Key);
     }
   }
@@ -330,18 +339,18 @@ void TTableCheck::Repair(const std::vector<std::string>& AKeys) {
     ToMerkez = AKeys;
   } else if (FScope.Mode == TSyncMode::smBoth && FHasChangeTime) {
     // The newer row wins, its change time moved onto Merkez's clock; a tie goes to Merkez's.
-    const auto Local = ByKey(ReadByKeys(FLocal, AKeys, KChangeMicros));
-    const auto Merkez = ByKey(ReadByKeys(FMerkez, AKeys, KChangeMicros));
+    const TBothSides Times = ReadBoth(AKeys, KChangeMicros);
     // Change times are whole seconds: so is the offset, else a tie would go by the measuring noise.
     const std::int64_t Offset =
         std::chrono::microseconds(std::chrono::round<std::chrono::seconds>(FLocalOffset)).count();
     for (const std::string& Key : AKeys) {
       // A row gone from one side since the recheck is left alone (and still counted as differing).
-      if (!Local.contains(Key) || !Merkez.contains(Key)) {
+      const auto Both = Times.Of(Key);
+      if (!Both) {
         FReport.Differs.Add(Key);
         continue;
       }
-      const bool LocalNewer = std::stoll(Local.at(Key)) - Offset > std::stoll(Merkez.at(Key));
+      const bool LocalNewer = std::stoll(Both->first) - Offset > std::stoll(Both->second);
       (LocalNewer ? ToMerkez : ToLocal).push_back(Key);
     }
   } else {
@@ -354,16 +363,11 @@ void TTableCheck::Repair(const std::vector<std::string>& AKeys) {
   // Counted as repaired only what now holds the same on both sides.
   std::vector<std::string> Copied = ToLocal;
   Copied.insert(Copied.end(), ToMerkez.begin(), ToMerkez.end());
-  const auto Local = ByKey(ReadByKeys(FLocal, Copied, {}));
-  const auto Merkez = ByKey(ReadByKeys(FMerkez, Copied, {}));
-  const auto Same = [&](const std::string& AKey) {
-    const auto OnLocal = Local.find(AKey);
-    const auto OnMerkez = Merkez.find(AKey);
-    return OnLocal != Local.end() && OnMerkez != Merkez.end() && OnLocal->second == OnMerkez->second;
-  };
+  const TBothSides Written = ReadBoth(Copied, {});
   const auto Count = [&](const std::vector<std::string>& ACopiedKeys, std::int64_t& ACopied) {
     for (const std::string& Key : ACopiedKeys) {
-      if (Same(Key))
+      const auto Both = Written.Of(Key);
+      if (Both && Both->first == Both->second)
         ++ACopied;
       else
         FReport.Differs.Add(Key);

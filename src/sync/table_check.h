@@ -81,6 +81,7 @@ class TTableCheck {
  private:
   struct TRowSum;
   struct TChunk;
+  struct TBothSides;
   using TRowHashes = std::vector<std::pair<std::string, std::string>>;  // key, row checksum
 
   void Describe();
@@ -95,6 +96,8 @@ class TTableCheck {
   void Repair(const std::vector<std::string>& AKeys);
   // The rows of AKeys on one side: key and row checksum, or (AValue) that expression's text.
   TRowHashes ReadByKeys(TDbConnection& AConnection, const std::vector<std::string>& AKeys, const std::string& AValue);
+  // The same, read on both sides.
+  TBothSides ReadBoth(const std::vector<std::string>& AKeys, const std::string& AValue);
   std::string MerkezCondition(const TChunk& AChunk) const;
   std::string KeyList(const std::vector<std::string>& AKeys, const TDbConnection& AConnection) const;
   bool Stopped() const { return FOptions.StopRequested && FOptions.StopRequested(); }

@@ -63,6 +63,13 @@ class CheckTest : public EngineTest {
                        fmt::join(ATable.OnlyMerkez.First, ","), fmt::join(ATable.Differs.First, ","));
   }
 
+  // The report as a person reads it.
+  static std::string Printed(const TCheckReport& AReport) {
+    std::string Text;
+    for (const std::string& Line : AReport.Lines()) Text += Line + "\n";
+    return Text;
+  }
+
   TDbConnection FLocal{LocalServer().DbConfig()};
   TDbConnection FMerkez{MerkezServer().DbConfig()};
   TCheckOptions FOptions;

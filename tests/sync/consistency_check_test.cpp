@@ -133,9 +133,7 @@ TEST_F(ConsistencyCheck, SaysWhyItCouldNotCompare) {
     if (Case.Unreachable) Config.Merkez.Port = test::FreeClosedPort();
     const TCheckReport Report = RunConsistencyCheck(Config, FApp.Logger(), nullptr, FOptions);
     EXPECT_EQ(Report.ExitCode(), 2);
-    const std::vector<std::string> Lines = Report.Lines();
-    std::string Text;
-    for (const std::string& Line : Lines) Text += Line + "\n";
+    const std::string Text = Printed(Report);
     EXPECT_NE(Text.find(Case.Reason), std::string::npos) << Text;
   }
 }
@@ -206,8 +204,7 @@ TEST_F(ConsistencyCheck, RepairCopiesInTheTablesDirectionAndNamesOneSidedRows) {
               Case.Merkez);
     const TCheckReport After = Check(Case.Mode, M::smDisabled);
     EXPECT_EQ(Found(After.Tables[0]), "L:8 M:50 D:");
-    std::string Text;
-    for (const std::string& Line : Repaired.Lines()) Text += Line + "\n";
+    const std::string Text = Printed(Repaired);
     EXPECT_NE(Text.find("yalnız Local'de: 8"), std::string::npos) << Text;
     EXPECT_NE(Text.find("yalnız Merkez'de: 50"), std::string::npos) << Text;
     EXPECT_NE(Text.find("silinmedi"), std::string::npos) << Text;
