@@ -49,10 +49,6 @@ std::string ColumnText(const TDbField& AField) {
   }
 }
 
-std::uint64_t HexWord(const std::string& AHex, std::size_t AFrom) {
-  return std::stoull(AHex.substr(AFrom, 16), nullptr, 16);
-}
-
 std::string PrimaryKeySql(const std::string& ATable, const TDbConnection& AConnection) {
   std::string Sql =
       "SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = DATABASE() AND "
@@ -75,17 +71,11 @@ void TKeyList::Add(const std::string& AKey) {
   if (First.size() < KShown) First.push_back(AKey);
 }
 
-// Rows and the XOR of their checksums' two halves, as Merkez sums them up.
+// A range's rows and the XOR of their checksums, as a server sums them up.
 struct TTableCheck::TRowSum {
   std::int64_t Rows = 0;
-  std::uint64_t High = 0;
-  std::uint64_t Low = 0;
+  std::string Bits;
   bool operator==(const TRowSum&) const = default;
-  void Add(const std::string& AHash) {
-    ++Rows;
-    High ^= HexWord(AHash, 0);
-    Low ^= HexWord(AHash, 16);
-  }
 };
 
 // Local's rows after After (none: from the first key) up to and including UpTo (none: to the
@@ -93,8 +83,7 @@ struct TTableCheck::TRowSum {
 struct TTableCheck::TChunk {
   std::optional<std::string> After;
   std::optional<std::string> UpTo;
-  TRowHashes Rows;
-  TRowSum Sum;
+  std::vector<std::string> Keys;  // Local's, in order
 };
 
 TTableCheck::TTableCheck(TDbConnection& ALocal, TDbConnection& AMerkez, TTableScope AScope,
@@ -155,84 +144,83 @@ std::string TTableCheck::KeyList(const std::vector<std::string>& AKeys, const TD
 
 TTableCheck::TChunk TTableCheck::ReadLocalChunk(const std::string* AAfter) {
   TChunk Chunk;
-  std::string Sql = "SELECT " + FKey + ", " + FRowHash + " FROM " + QuoteIdentifier(FScope.Table);
+  std::string Sql = "SELECT " + FKey + " FROM " + QuoteIdentifier(FScope.Table);
   if (AAfter) {
     Chunk.After = *AAfter;
     Sql += " WHERE " + FKey + " > ";
     AppendSqlLiteral(Sql, FKeyKind, *AAfter, FLocal);
   }
   Sql += " ORDER BY " + FKey + " LIMIT " + std::to_string(FOptions.ChunkRows);
-  for (TDbResult Result = FLocal.Open(Sql, TResultMode::rmBuffered); !Result.Eof(); Result.Next()) {
-    Chunk.Rows.emplace_back(Result.AsString(0), Result.AsString(1));
-    Chunk.Sum.Add(Chunk.Rows.back().second);
-  }
+  for (TDbResult Result = FLocal.Open(Sql, TResultMode::rmBuffered); !Result.Eof(); Result.Next())
+    Chunk.Keys.push_back(Result.AsString(0));
   // A full chunk may have more rows after it; the last one reaches to the end of the key range.
-  if (Chunk.Rows.size() == std::size_t(FOptions.ChunkRows)) Chunk.UpTo = Chunk.Rows.back().first;
+  if (Chunk.Keys.size() == std::size_t(FOptions.ChunkRows)) Chunk.UpTo = Chunk.Keys.back();
   return Chunk;
 }
 
-std::string TTableCheck::MerkezCondition(const TChunk& AChunk) const {
-  if (FScope.LocalKeysOnly) {
-    std::vector<std::string> Keys;
-    for (const auto& Row : AChunk.Rows) Keys.push_back(Row.first);
-    return FKey + " IN (" + KeyList(Keys, FMerkez) + ")";
-  }
+std::string TTableCheck::Condition(const TChunk& AChunk, const TDbConnection& AConnection) const {
+  if (FScope.LocalKeysOnly) return FKey + " IN (" + KeyList(AChunk.Keys, AConnection) + ")";
   std::string Condition = "TRUE";
   if (AChunk.After) {
     Condition += " AND " + FKey + " > ";
-    AppendSqlLiteral(Condition, FKeyKind, *AChunk.After, FMerkez);
+    AppendSqlLiteral(Condition, FKeyKind, *AChunk.After, AConnection);
   }
   if (AChunk.UpTo) {
     Condition += " AND " + FKey + " <= ";
-    AppendSqlLiteral(Condition, FKeyKind, *AChunk.UpTo, FMerkez);
+    AppendSqlLiteral(Condition, FKeyKind, *AChunk.UpTo, AConnection);
   }
   return Condition;
 }
 
-TTableCheck::TRowSum TTableCheck::MerkezSum(const TChunk& AChunk) {
-  TRowSum Sum;
-  if (FScope.LocalKeysOnly && AChunk.Rows.empty()) return Sum;
-  const std::string Sql =
-      "SELECT COUNT(*), BIT_XOR(CAST(CONV(LEFT(h, 16), 16, 10) AS UNSIGNED)), "
-      "BIT_XOR(CAST(CONV(SUBSTRING(h, 17, 16), 16, 10) AS UNSIGNED)) FROM (SELECT " +
-      FRowHash + " AS h FROM " + QuoteIdentifier(FScope.Table) + " WHERE " + MerkezCondition(AChunk) + ") AS r";
-  TDbResult Result = FMerkez.Open(Sql, TResultMode::rmBuffered);
-  Sum.Rows = Result.AsInteger(0);
-  Sum.High = std::stoull(Result.AsString(1));
-  Sum.Low = std::stoull(Result.AsString(2));
-  return Sum;
+TTableCheck::TRowSum TTableCheck::Sum(TDbConnection& AConnection, const TChunk& AChunk) {
+  TRowSum Total;
+  if (FScope.LocalKeysOnly && AChunk.Keys.empty()) return Total;
+  // 64 bits of each row's checksum, summed up by XOR: a change cancels out only by chance.
+  const std::string Sql = "SELECT COUNT(*), BIT_XOR(CAST(CONV(LEFT(" + FRowHash + ", 16), 16, 10) AS UNSIGNED)) FROM " +
+                          QuoteIdentifier(FScope.Table) + " WHERE " + Condition(AChunk, AConnection);
+  TDbResult Result = AConnection.Open(Sql, TResultMode::rmBuffered);
+  Total.Rows = Result.AsInteger(0);
+  Total.Bits = Result.AsString(1);
+  return Total;
 }
 
 void TTableCheck::Compare() {
   TChunk Current = ReadLocalChunk(nullptr);
   for (;;) {
     if (Stopped()) throw std::runtime_error("durdurma isteğiyle kesildi");
-    // Merkez sums this chunk up while Local reads the next one.
-    std::future<TRowSum> Merkez = std::async(std::launch::async, [this, &Current] { return MerkezSum(Current); });
-    std::optional<TChunk> Next;
-    if (Current.UpTo) Next = ReadLocalChunk(&*Current.UpTo);
-    const TRowSum MerkezRows = Merkez.get();
-    FReport.LocalRows += Current.Sum.Rows;
-    FReport.MerkezRows += MerkezRows.Rows;
-    if (!(MerkezRows == Current.Sum)) Narrow(Current);
+    // Both servers sum the chunk up at the same time.
+    std::future<TRowSum> MerkezSum = std::async(std::launch::async, [this, &Current] { return Sum(FMerkez, Current); });
+    const TRowSum LocalSum = Sum(FLocal, Current);
+    const TRowSum MerkezTotal = MerkezSum.get();
+    FReport.LocalRows += LocalSum.Rows;
+    FReport.MerkezRows += MerkezTotal.Rows;
+    if (!(MerkezTotal == LocalSum)) Narrow(Current);
     if (FSuspects.size() >= KRecheckBatch) Recheck();
-    if (!Next) break;
-    Current = std::move(*Next);
+    if (!Current.UpTo) break;
+    Current = ReadLocalChunk(&*Current.UpTo);
   }
   Recheck();
 }
 
 void TTableCheck::Narrow(const TChunk& AChunk) {
   struct TLocalRow {
-    const std::string* Hash;
+    std::string Hash;
     bool OnMerkez = false;
   };
   std::unordered_map<std::string, TLocalRow> Local;
-  for (const auto& Row : AChunk.Rows) Local.emplace(Row.first, TLocalRow{&Row.second});
+  std::vector<std::string> LocalKeys;  // in key order
+  const std::string Table = QuoteIdentifier(FScope.Table);
+  for (TDbResult Result =
+           FLocal.Open("SELECT " + FKey + ", " + FRowHash + " FROM " + Table + " WHERE " + Condition(AChunk, FLocal),
+                       TResultMode::rmBuffered);
+       !Result.Eof(); Result.Next()) {
+    LocalKeys.push_back(Result.AsString(0));
+    Local.emplace(LocalKeys.back(), TLocalRow{Result.AsString(1)});
+  }
   // In pages by key: a chunk of Local may stand for many rows of Merkez (Local's table empty, say),
   // whose suspects are read again between the pages, so memory stays bounded.
-  const std::string Head = "SELECT " + FKey + ", " + FRowHash + " FROM " + QuoteIdentifier(FScope.Table) + " WHERE " +
-                           MerkezCondition(AChunk);
+  const std::string Head =
+      "SELECT " + FKey + ", " + FRowHash + " FROM " + Table + " WHERE " + Condition(AChunk, FMerkez);
   const std::size_t Page = KNarrowPageChunks * std::size_t(FOptions.ChunkRows);
   std::optional<std::string> After;
   for (;;) {
@@ -251,13 +239,13 @@ void TTableCheck::Narrow(const TChunk& AChunk) {
         continue;
       }
       Found->second.OnMerkez = true;
-      if (Result.Value(1) != *Found->second.Hash) Suspect(*After);
+      if (Result.Value(1) != Found->second.Hash) Suspect(*After);
     }
     if (Rows < Page) break;
     if (FSuspects.size() >= KRecheckBatch) Recheck();
   }
-  for (const auto& Row : AChunk.Rows)
-    if (!Local.at(Row.first).OnMerkez) Suspect(Row.first);
+  for (const std::string& Key : LocalKeys)
+    if (!Local.at(Key).OnMerkez) Suspect(Key);
 }
 
 void TTableCheck::Suspect(const std::string& AKey) {

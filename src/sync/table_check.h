@@ -1,7 +1,7 @@
 #pragma once
 // Compares one table of the branch database (Local) with Merkez's without moving its rows: the
-// key range is cut into chunks of Local's rows, Merkez sums each chunk up into a checksum of its
-// own, and only a chunk whose sums differ is looked at row by row, by keys and row checksums.
+// key range is cut into chunks of Local's rows, each server sums each chunk up into a checksum of
+// its own, and only a chunk whose sums differ is looked at row by row, by keys and row checksums.
 // Every column takes part (NULL apart from an empty text, raw bytes as hex, text by its bytes so
 // that letter case counts whatever the collation) except those that legitimately differ.
 //
@@ -87,7 +87,8 @@ class TTableCheck {
   void Describe();
   void Compare();
   TChunk ReadLocalChunk(const std::string* AAfter);
-  TRowSum MerkezSum(const TChunk& AChunk);
+  // The chunk's rows on one side, summed up by that server.
+  TRowSum Sum(TDbConnection& AConnection, const TChunk& AChunk);
   // Compares a chunk whose sums differ row by row; keys that differ become suspects.
   void Narrow(const TChunk& AChunk);
   void Suspect(const std::string& AKey);
@@ -98,7 +99,8 @@ class TTableCheck {
   TRowHashes ReadByKeys(TDbConnection& AConnection, const std::vector<std::string>& AKeys, const std::string& AValue);
   // The same, read on both sides.
   TBothSides ReadBoth(const std::vector<std::string>& AKeys, const std::string& AValue);
-  std::string MerkezCondition(const TChunk& AChunk) const;
+  // The chunk's rows on one side: its key range, or (LocalKeysOnly) Local's keys in it.
+  std::string Condition(const TChunk& AChunk, const TDbConnection& AConnection) const;
   std::string KeyList(const std::vector<std::string>& AKeys, const TDbConnection& AConnection) const;
   bool Stopped() const { return FOptions.StopRequested && FOptions.StopRequested(); }
 
