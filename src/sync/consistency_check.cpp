@@ -1,5 +1,6 @@
 #include "sync/consistency_check.h"
 
+#include "db/db_error.h"
 #include "sync/db_pair.h"
 
 #include <fmt/format.h>
@@ -13,6 +14,10 @@ namespace {
 // The change time says when, not what: a row that arrived from a branch may carry Merkez's
 // arrival time. It still picks the newer side in a repair.
 constexpr const char* KChangeTime = "guncelleme_tarihi";
+// Connections to each server that sum chunks up side by side, the pair's own included: the sums
+// are the servers' CPU work, which one connection leaves mostly idle.
+constexpr int KCheckLanes = 3;
+constexpr const char* KUtc = "SET time_zone = '+00:00'";
 
 std::string Seconds(std::chrono::milliseconds AElapsed) {
   std::string Text = fmt::format("{:.1f} sn", double(AElapsed.count()) / 1000.0);

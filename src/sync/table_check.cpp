@@ -87,8 +87,14 @@ struct TTableCheck::TChunk {
 };
 
 TTableCheck::TTableCheck(TDbConnection& ALocal, TDbConnection& AMerkez, TTableScope AScope,
-                         std::chrono::milliseconds ALocalOffset, const TCheckOptions& AOptions)
-    : FLocal(ALocal), FMerkez(AMerkez), FScope(std::move(AScope)), FLocalOffset(ALocalOffset), FOptions(AOptions) {}
+                         std::chrono::milliseconds ALocalOffset, const TCheckOptions& AOptions,
+                         std::vector<TSides> AExtraLanes)
+    : FLocal(ALocal),
+      FMerkez(AMerkez),
+      FScope(std::move(AScope)),
+      FLocalOffset(ALocalOffset),
+      FOptions(AOptions),
+      FExtraLanes(std::move(AExtraLanes)) {}
 
 TTableReport TTableCheck::Run() {
   const auto Start = std::chrono::steady_clock::now();
@@ -185,19 +191,30 @@ TTableCheck::TRowSum TTableCheck::Sum(TDbConnection& AConnection, const TChunk& 
 }
 
 void TTableCheck::Compare() {
-  TChunk Current = ReadLocalChunk(nullptr);
+  // The lanes sum up as many chunks at a time, each on both servers at once; the keys that cut
+  // the chunks, and everything that follows a differing sum, go over the first lane alone.
+  std::vector<TSides> Lanes{{&FLocal, &FMerkez}};
+  Lanes.insert(Lanes.end(), FExtraLanes.begin(), FExtraLanes.end());
+  std::vector<TChunk> Batch{ReadLocalChunk(nullptr)};
   for (;;) {
     if (Stopped()) throw std::runtime_error("durdurma isteğiyle kesildi");
-    // Both servers sum the chunk up at the same time.
-    std::future<TRowSum> MerkezSum = std::async(std::launch::async, [this, &Current] { return Sum(FMerkez, Current); });
-    const TRowSum LocalSum = Sum(FLocal, Current);
-    const TRowSum MerkezTotal = MerkezSum.get();
-    FReport.LocalRows += LocalSum.Rows;
-    FReport.MerkezRows += MerkezTotal.Rows;
-    if (!(MerkezTotal == LocalSum)) Narrow(Current);
-    if (FSuspects.size() >= KRecheckBatch) Recheck();
-    if (!Current.UpTo) break;
-    Current = ReadLocalChunk(&*Current.UpTo);
+    while (Batch.size() < Lanes.size() && Batch.back().UpTo) Batch.push_back(ReadLocalChunk(&*Batch.back().UpTo));
+    std::vector<std::future<TRowSum>> Sums;
+    for (std::size_t I = 0; I < Batch.size(); ++I)
+      for (TDbConnection* Side : {Lanes[I].Local, Lanes[I].Merkez})
+        Sums.push_back(std::async(std::launch::async, [this, Side, &Chunk = Batch[I]] { return Sum(*Side, Chunk); }));
+    for (std::size_t I = 0; I < Batch.size(); ++I) {
+      const TRowSum LocalSum = Sums[2 * I].get();
+      const TRowSum MerkezSum = Sums[2 * I + 1].get();
+      FReport.LocalRows += LocalSum.Rows;
+      FReport.MerkezRows += MerkezSum.Rows;
+      if (!(MerkezSum == LocalSum)) Narrow(Batch[I]);
+      if (FSuspects.size() >= KRecheckBatch) Recheck();
+    }
+    if (!Batch.back().UpTo) break;
+    TChunk Last = std::move(Batch.back());
+    Batch.clear();
+    Batch.push_back(ReadLocalChunk(&*Last.UpTo));
   }
   Recheck();
 }

@@ -70,10 +70,17 @@ struct TTableReport {
 
 class TTableCheck {
  public:
+  // A connection to each server.
+  struct TSides {
+    TDbConnection* Local = nullptr;
+    TDbConnection* Merkez = nullptr;
+  };
+
   // ALocalOffset: Local's clock minus Merkez's, to tell the newer row of a both-ways table. Both
   // connections are open and read TIMESTAMP columns in the same time zone.
+  // AExtraLanes: more connections to sum chunks up side by side, set up like the first two.
   TTableCheck(TDbConnection& ALocal, TDbConnection& AMerkez, TTableScope AScope, std::chrono::milliseconds ALocalOffset,
-              const TCheckOptions& AOptions);
+              const TCheckOptions& AOptions, std::vector<TSides> AExtraLanes = {});
 
   // Compares (and repairs); a failure ends up in the report's Failure, never as an exception.
   TTableReport Run();
@@ -109,6 +116,7 @@ class TTableCheck {
   TTableScope FScope;
   std::chrono::milliseconds FLocalOffset;
   const TCheckOptions& FOptions;
+  std::vector<TSides> FExtraLanes;
 
   std::string FKey;  // the primary key column, quoted
   std::string FKeyName;
