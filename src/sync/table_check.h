@@ -93,6 +93,7 @@ class TTableCheck {
 
   void Describe();
   void Compare();
+  // Local's next keys after AAfter (none: from the first key).
   TChunk ReadLocalChunk(const std::string* AAfter);
   // The chunk's rows on one side, summed up by that server.
   TRowSum Sum(TDbConnection& AConnection, const TChunk& AChunk);
