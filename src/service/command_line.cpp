@@ -11,8 +11,7 @@ namespace {
 bool EqualsIgnoringCase(std::string_view ALeft, std::string_view ARight) {
   const auto Lower = [](char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; };
   return ALeft.size() == ARight.size() &&
-         std::equal(ALeft.begin(), ALeft.end(), ARight.begin(),
-                    [&](char L, char R) { return Lower(L) == Lower(R); });
+         std::equal(ALeft.begin(), ALeft.end(), ARight.begin(), [&](char L, char R) { return Lower(L) == Lower(R); });
 }
 
 // The argument without its switch prefix, or nothing when it has none.
@@ -36,12 +35,14 @@ TProgramRole ParseCommandLine(const std::vector<std::string>& AArgs) {
     std::string_view Name;
     TProgramRole Role;
   };
-  static constexpr std::array<TSwitch, 7> KSwitches{{
+  static constexpr std::array<TSwitch, 9> KSwitches{{
       {"install", TProgramRole::prInstall},
       {"uninstall", TProgramRole::prUninstall},
       {"start", TProgramRole::prStart},
       {"stop", TProgramRole::prStop},
       {"service", TProgramRole::prService},
+      {"verify", TProgramRole::prVerify},
+      {"repair", TProgramRole::prRepair},
       {"help", TProgramRole::prHelp},
       {"h", TProgramRole::prHelp},
   }};
@@ -53,12 +54,16 @@ TProgramRole ParseCommandLine(const std::vector<std::string>& AArgs) {
 std::string UsageText() {
   return "KorvelServis - Veritabani Senkronizasyon Servisi\n"
          "\n"
-         "Kullanim: KorvelServis [/install | /uninstall | /start | /stop | /service]\n"
+         "Kullanim: KorvelServis [/install | /uninstall | /start | /stop | /service | /verify | /repair]\n"
          "  /install    servisi kaydeder (acilista otomatik baslar)\n"
          "  /uninstall  servisi durdurur ve kaydini siler\n"
          "  /start      servisi baslatir\n"
          "  /stop       servisi durdurur\n"
          "  /service    servis olarak calisir (Ctrl-C ile durur)\n"
+         "  /verify     Local ve Merkez tablolarini karsilastirir; cikis kodu 0: ayni,\n"
+         "              1: fark var, 2: karsilastirilamadi\n"
+         "  /repair     karsilastirir ve farkli satirlari tablonun yonunde kopyalar;\n"
+         "              yalniz bir tarafta olan satirlari yalnizca bildirir\n"
          "Anahtarlar \"-\", \"--\" veya \"/\" ile yazilabilir; buyuk/kucuk harf fark etmez.\n"
          "Anahtarsiz calistirma kontrol panelini acar.\n";
 }

@@ -1,6 +1,9 @@
 #include "service/program_entry.h"
 
+#include "config/config_manager.h"
+#include "logging/logger.h"
 #include "platform/app_dir.h"
+#include "service/check_command.h"
 #include "service/command_line.h"
 #include "service/service_install.h"
 #include "service/service_runtime.h"
@@ -16,6 +19,8 @@ int RunKorvelServis(int argc, char** argv, const TPanelRole& APanel) {
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const TProgramRole Role = ParseCommandLine(Args);
   if (Role == TProgramRole::prService) return RunServiceDispatcher();
+  if (Role == TProgramRole::prVerify || Role == TProgramRole::prRepair)
+    return RunCheckCommand(Role == TProgramRole::prRepair, ConfigManager(), Logger(), stdout);
   if (Role == TProgramRole::prHelp || (Role == TProgramRole::prPanel && !APanel)) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
@@ -28,8 +33,7 @@ int RunKorvelServis(int argc, char** argv, const TPanelRole& APanel) {
       return ReportServiceChange(InstallService(*Control, RunningElevated(), ExecutablePath()),
                                  "KorvelServis kurulamadı", stderr);
     case TProgramRole::prUninstall:
-      return ReportServiceChange(UninstallService(*Control, RunningElevated()), "KorvelServis kaldırılamadı",
-                                 stderr);
+      return ReportServiceChange(UninstallService(*Control, RunningElevated()), "KorvelServis kaldırılamadı", stderr);
     case TProgramRole::prStart:
       return ReportServiceChange(Control->Start(), "KorvelServis başlatılamadı", stderr);
     case TProgramRole::prStop:

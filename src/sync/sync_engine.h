@@ -9,6 +9,7 @@
 #include "platform/socket_wait.h"
 #include "sync/backup_hook.h"
 #include "sync/change_windows.h"
+#include "sync/check_hook.h"
 #include "sync/db_pair.h"
 #include "sync/sent_sales.h"
 #include "sync/table_sync.h"
@@ -130,6 +131,7 @@ class TSyncEngine {
   bool FChangeWindowsRestored = false;
   bool FServerClocksDiffer = false;  // told once when it starts, once when it ends
   TBackupHook FBackupHook;
+  TCheckHook FCheckHook{FLogger, FNetworkStop, [this] { return StopRequested(); }};
   std::mutex FThreadLock;
   std::thread FThread;
   bool FStarted = false;

@@ -56,6 +56,7 @@ void TSyncEngine::Execute() {
         SetStatus(TSyncStatus::ssIdle, "Sync devre dışı");
       }
       FBackupHook.Run(Snapshot);
+      FCheckHook.Run(Snapshot);
       if (StopRequested()) break;
       if (FStopEvent.WaitFor(std::chrono::milliseconds(PeriodMs))) break;
     }

@@ -19,14 +19,14 @@ TEST(CommandLine, PicksTheFirstSwitchInFixedOrder) {
       {{"-install"}, R::prInstall},
       {{"/Install"}, R::prInstall},
       {{"--install"}, R::prInstall},
-      {{"install"}, R::prPanel},              // a bare word is never a switch
+      {{"install"}, R::prPanel},  // a bare word is never a switch
       {{"\\install"}, R::prPanel},
       {{"---install"}, R::prPanel},
       {{"/install2"}, R::prPanel},
       {{"/"}, R::prPanel},
       {{"-"}, R::prPanel},
       {{"/uninstall"}, R::prUninstall},
-      {{"/stop", "/start"}, R::prStart},      // start is tested before stop
+      {{"/stop", "/start"}, R::prStart},  // start is tested before stop
       {{"/service", "/install"}, R::prInstall},
       {{"/service", "-UNINSTALL"}, R::prUninstall},
       {{"stop", "/Stop"}, R::prStop},
@@ -35,8 +35,16 @@ TEST(CommandLine, PicksTheFirstSwitchInFixedOrder) {
       {{"-h"}, R::prHelp},
       {{"--help"}, R::prHelp},
       {{"/HELP"}, R::prHelp},
-      {{"--help", "/start"}, R::prStart},     // the service switches come first
+      {{"--help", "/start"}, R::prStart},  // the service switches come first
       {{"help"}, R::prPanel},
+      {{"/verify"}, R::prVerify},
+      {{"-VERIFY"}, R::prVerify},
+      {{"/Repair"}, R::prRepair},
+      {{"verify"}, R::prPanel},
+      {{"/repair", "/verify"}, R::prVerify},  // verify is tested before repair
+      {{"/verify", "/stop"}, R::prStop},      // after the five of the program entry
+      {{"--repair", "/service"}, R::prService},
+      {{"/verify", "--help"}, R::prVerify},
   };
   for (const TCase& Case : Cases) {
     std::string Shown;
