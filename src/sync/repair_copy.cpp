@@ -31,13 +31,4 @@ std::int64_t CopyRowsByKey(TDbConnection& ASource, TDbConnection& ATarget, const
   return Written;
 }
 
-std::string KeyList(TDbConnection& AConnection, TDbFieldKind AKeyKind, const std::vector<std::string>& AKeys) {
-  std::string List = "(";
-  for (std::size_t I = 0; I < AKeys.size(); ++I) {
-    if (I > 0) List += ',';
-    AppendSqlLiteral(List, AKeyKind, AKeys[I], AConnection);
-  }
-  return List + ')';
-}
-
 }  // namespace korvel

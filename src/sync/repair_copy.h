@@ -18,7 +18,4 @@ std::int64_t CopyRowsByKey(TDbConnection& ASource, TDbConnection& ATarget, const
                            const std::string& AKeyColumn, TDbFieldKind AKeyKind, const std::vector<std::string>& AKeys,
                            const TStopPredicate& AStopRequested, const TCopyRule* ARule = nullptr);
 
-// The SQL list "(k1,k2,...)" of AKeys as literals of AKeyKind for AConnection.
-std::string KeyList(TDbConnection& AConnection, TDbFieldKind AKeyKind, const std::vector<std::string>& AKeys);
-
 }  // namespace korvel

@@ -379,15 +379,14 @@ void TTableCheck::Repair(const std::vector<std::string>& AKeys) {
     // A branch's sale is never written over Merkez's row of the same id, which may be another
     // branch's: it is marked unsent, and the next pass sends it with the push's own guards.
     FLocal.Execute(fmt::format("UPDATE {} SET {} = 0 WHERE {} IN {}", QuoteIdentifier(FScope.Table), KSentStateColumn,
-                               QuoteIdentifier(FKeyName), KeyList(FLocal, FKeyKind, ToMerkez)));
+                               FKey, "(" + KeyList(ToMerkez, FLocal) + ")"));
   } else if (!ToMerkez.empty()) {
     CopyRowsByKey(FLocal, FMerkez, FScope.Table, FKeyName, FKeyKind, ToMerkez, Stop,
                   IntoMerkez ? &*IntoMerkez : nullptr);
     // A row written to Merkez is a change there, so that every other branch's next pass takes it.
     if (!IntoMerkez && FHasChangeTime)
       FMerkez.Execute(fmt::format("UPDATE {} SET {} = {} WHERE {} IN {}", QuoteIdentifier(FScope.Table),
-                                  TCopyRule::KStampColumn, KStampNowSql, QuoteIdentifier(FKeyName),
-                                  KeyList(FMerkez, FKeyKind, ToMerkez)));
+                                  TCopyRule::KStampColumn, KStampNowSql, FKey, "(" + KeyList(ToMerkez, FMerkez) + ")"));
   }
 
   // Counted as repaired only what now holds the same on both sides.
