@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -60,6 +62,34 @@ void TSilentListener::Accept() {
       if (Socket >= 0) FAccepted.push_back(Socket);
     }
   }
+}
+
+TFullAcceptQueue::TFullAcceptQueue() {
+  FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (FListener < 0) ThrowErrno("socket");
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t Length = sizeof Address;
+  if (::bind(FListener, reinterpret_cast<sockaddr*>(&Address), Length) != 0 || ::listen(FListener, 1) != 0 ||
+      ::getsockname(FListener, reinterpret_cast<sockaddr*>(&Address), &Length) != 0) {
+    const int Error = errno;
+    ::close(FListener);
+    throw std::system_error(Error, std::generic_category(), "listen");
+  }
+  FPort = ntohs(Address.sin_port);
+  // Connects that fill the queue; those that do not fit stay unanswered themselves.
+  for (int I = 0; I < KFillers; ++I) {
+    const int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (Socket < 0) break;
+    FFillers.push_back(Socket);
+    if (::connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 && errno != EINPROGRESS) break;
+  }
+}
+
+TFullAcceptQueue::~TFullAcceptQueue() {
+  for (const int Socket : FFillers) ::close(Socket);
+  ::close(FListener);
 }
 
 }  // namespace korvel::test

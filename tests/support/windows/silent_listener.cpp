@@ -51,4 +51,41 @@ void TSilentListener::Accept() {
   }
 }
 
+TFullAcceptQueue::TFullAcceptQueue() {
+  WSADATA Data;
+  if (const int Error = ::WSAStartup(MAKEWORD(2, 2), &Data); Error != 0)
+    throw std::system_error(Error, std::system_category(), "WSAStartup");
+  const SOCKET Listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int Length = sizeof Address;
+  if (Listener == INVALID_SOCKET || ::bind(Listener, reinterpret_cast<sockaddr*>(&Address), Length) != 0 ||
+      ::listen(Listener, 1) != 0 || ::getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length) != 0) {
+    const int Error = ::WSAGetLastError();
+    if (Listener != INVALID_SOCKET) ::closesocket(Listener);
+    ::WSACleanup();
+    throw std::system_error(Error, std::system_category(), "listen");
+  }
+  FListener = int(Listener);
+  FPort = ntohs(Address.sin_port);
+  // Connects that fill the queue; those that do not fit stay unanswered themselves.
+  for (int I = 0; I < KFillers; ++I) {
+    const SOCKET Socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (Socket == INVALID_SOCKET) break;
+    FFillers.push_back(int(Socket));
+    u_long NonBlocking = 1;
+    ::ioctlsocket(Socket, FIONBIO, &NonBlocking);
+    if (::connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 &&
+        ::WSAGetLastError() != WSAEWOULDBLOCK)
+      break;
+  }
+}
+
+TFullAcceptQueue::~TFullAcceptQueue() {
+  for (const int Socket : FFillers) ::closesocket(AsSocket(Socket));
+  ::closesocket(AsSocket(FListener));
+  ::WSACleanup();
+}
+
 }  // namespace korvel::test
