@@ -76,7 +76,7 @@ namespace {
 
 // AAlwaysPrivate: the file ends up with the private access list whatever an earlier one had.
 void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode, bool AAlwaysPrivate) {
-  const std::wstring Path = win32::Wide(APath);
+  const std::wstring Path = win32::LongPath(APath);
   const bool Exists = ::GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
   // An existing file keeps its access list: the new text is written under a copy of it from the
   // start. A new file that only its owner may read gets a private list; any other new file takes
@@ -130,7 +130,7 @@ void WritePrivateFileAtomically(const std::string& APath, std::string_view ACont
 }
 
 std::string ReadWholeFile(const std::string& APath) {
-  const TUniqueHandle File(::CreateFileW(win32::Wide(APath).c_str(), GENERIC_READ,
+  const TUniqueHandle File(::CreateFileW(win32::LongPath(APath).c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!File) win32::ThrowLastError("cannot read " + APath);

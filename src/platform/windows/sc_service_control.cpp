@@ -31,7 +31,7 @@ bool IsFullWindowsPath(const std::string& APath) {
 std::vector<std::string> ScCreateArguments(const TServiceIdentity& AIdentity, const std::string& AExecutablePath) {
   if (!IsFullWindowsPath(AExecutablePath) || AExecutablePath.find('"') != std::string::npos)
     throw std::invalid_argument("servis için programın tırnaksız tam yolu gerekir: " + AExecutablePath);
-  return {KSc,      "create", AIdentity.Name, "binPath=", "\"" + AExecutablePath + "\" /service",
+  return {KSc,      "create", AIdentity.Name, "binPath=",           "\"" + AExecutablePath + "\" /service",
           "start=", "auto",   "DisplayName=", AIdentity.DisplayName};
 }
 
@@ -43,7 +43,12 @@ TServiceChangeResult TScServiceControl::RunChange(const std::vector<std::string>
                                                   std::chrono::milliseconds ATimeLimit) {
   if (AArgs.empty() || AArgs.front().empty()) return {TServiceChangeOutcome::coNotLaunched, "komut yok"};
   const std::string& Program = AArgs.front();
-  const TCommandResult Result = (FOptions.Elevated ? FRunner : FElevatedRunner)->Run(AArgs, ATimeLimit);
+  TCommandResult Result = (FOptions.Elevated ? FRunner : FElevatedRunner)->Run(AArgs, ATimeLimit);
+  if (Program == KSc) {
+    // A console tool writes into a pipe in the OEM code page, not in UTF-8.
+    Result.Output = win32::Utf8FromOem(Result.Output);
+    Result.ErrorOutput = win32::Utf8FromOem(Result.ErrorOutput);
+  }
   if (Result.ElevationRefused) return {TServiceChangeOutcome::coElevationRefused, "yönetici izni verilmedi"};
   if (!Result.Started)
     return {TServiceChangeOutcome::coNotLaunched,
