@@ -28,6 +28,8 @@ struct TControlFixture {
   std::shared_ptr<test::TRecordingCommandRunner> Runner = std::make_shared<test::TRecordingCommandRunner>();
   std::shared_ptr<test::TRecordingCommandRunner> Elevated = std::make_shared<test::TRecordingCommandRunner>();
 
+  std::vector<std::string> SetUps;  // the executables the service was set up to run
+
   TScServiceControl Make(bool AElevated) {
     TScServiceControlOptions Options;
     Options.Identity = {"KorvelServis",
@@ -37,6 +39,10 @@ struct TControlFixture {
                         {KExe, "/uninstall"}};
     Options.Elevated = AElevated;
     Options.UninstallPause = std::chrono::milliseconds(0);
+    Options.SetUpAccount = [this](const TServiceIdentity&, const std::string& AExecutablePath) {
+      SetUps.push_back(AExecutablePath);
+      return TServiceChangeResult{TServiceChangeOutcome::coDone, {}};
+    };
     return TScServiceControl(Options, Runner, Elevated);
   }
 };
@@ -45,9 +51,9 @@ struct TControlFixture {
 // " /service" as one binPath= value.
 TEST(ScServiceControl, RegistersTheQuotedPathFollowedByTheServiceSwitch) {
   const TServiceIdentity Identity{"KorvelServis", "KorvelServis Sync", "Veritabani Senkronizasyon Servisi", {}, {}};
-  EXPECT_EQ(
-      win32::Utf8(win32::CommandLine(ScCreateArguments(Identity, KExe), 1)),
-      "create KorvelServis binPath= \"\\\"" + KExe + "\\\" /service\" start= auto DisplayName= \"KorvelServis Sync\"");
+  EXPECT_EQ(win32::Utf8(win32::CommandLine(ScCreateArguments(Identity, KExe), 1)),
+            "create KorvelServis binPath= \"\\\"" + KExe +
+                "\\\" /service\" start= auto DisplayName= \"KorvelServis Sync\" obj= \"NT SERVICE\\KorvelServis\"");
   for (const std::string Refused : {"KorvelServis.exe", "C:\\a\"b\\KorvelServis.exe", ""})
     EXPECT_THROW(ScCreateArguments(Identity, Refused), std::invalid_argument) << Refused;
 
@@ -146,22 +152,39 @@ TEST(ScServiceControl, TellsRefusedFromNotLaunchedFromFailed) {
   }
 }
 
-// A failed registration ends the install before the description; a failed description does not
-// undo a registration that worked.
-TEST(ScServiceControl, TheDescriptionFollowsOnlyASuccessfulRegistration) {
-  TControlFixture Fixture;
+// The service is set up to run this program as its own account once it is registered, also when
+// an earlier version registered it (as the system account); a refused registration ends the install
+// before the set-up and the description.
+TEST(ScServiceControl, TheAccountIsSetUpAndTheDescriptionFollowsOnlyAServiceThatIsRegistered) {
   const auto Create = ScCreateArguments({"KorvelServis", "KorvelServis Sync", "", {}, {}}, KExe);
-  Fixture.Runner->SetAnswer(
-      Create, Answer(true, 1073, "[SC] CreateService FAILED 1073:\r\n\r\nThe specified service already exists.\r\n"));
-  const TServiceChangeResult Failed = Fixture.Make(true).Register(KExe);
-  EXPECT_EQ(Failed.Outcome, TServiceChangeOutcome::coFailed);
-  EXPECT_NE(Failed.Message.find("already exists"), std::string::npos) << Failed.Message;
-  EXPECT_EQ(Fixture.Runner->Commands(), TCommands{Create});
-
-  TControlFixture Second;
-  Second.Runner->SetAnswer({"sc.exe", "description", "KorvelServis", "Veritabani Senkronizasyon Servisi"},
-                           Answer(true, 5));
-  EXPECT_TRUE(Second.Make(true).Register(KExe).Done());
+  const std::vector<std::string> Describe = {"sc.exe", "description", "KorvelServis",
+                                             "Veritabani Senkronizasyon Servisi"};
+  struct TCase {
+    const char* Name;
+    TCommandResult CreateAnswer;
+    bool Done;
+    TCommands Commands;
+  } Cases[] = {
+      {"registered now", Answer(true, 0), true, {Create, Describe}},
+      {"registered already",
+       Answer(true, 1073, "[SC] CreateService FAILED 1073:\r\n\r\nThe specified service already exists.\r\n"),
+       true,
+       {Create, Describe}},
+      {"refused", Answer(true, 5, "[SC] OpenSCManager FAILED 5:\r\n\r\nAccess is denied.\r\n"), false, {Create}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TControlFixture Fixture;
+    Fixture.Runner->SetAnswer(Create, Case.CreateAnswer);
+    Fixture.Runner->SetAnswer(Describe, Answer(true, 5));  // its outcome is not examined
+    const TServiceChangeResult Result = Fixture.Make(true).Register(KExe);
+    EXPECT_EQ(Result.Done(), Case.Done) << Result.Message;
+    if (!Case.Done) {
+      EXPECT_NE(Result.Message.find("Access is denied"), std::string::npos) << Result.Message;
+    }
+    EXPECT_EQ(Fixture.Runner->Commands(), Case.Commands);
+    EXPECT_EQ(Fixture.SetUps, Case.Done ? std::vector<std::string>{KExe} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ class TTempFile {
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
       std::wstring Name = ATarget + L".";
       for (int I = 0; I < 6; ++I) Name += KLetters[Random() % 36];
-      FHandle.Reset(::CreateFileW(Name.c_str(), GENERIC_WRITE, 0, ASecurity, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      FHandle.Reset(
+          ::CreateFileW(Name.c_str(), GENERIC_WRITE, 0, ASecurity, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (FHandle) {
         FPath = Name;
         return;
@@ -74,6 +75,22 @@ class TCopiedSecurity {
 
 namespace {
 
+// The service's own account may change its files beside the program but not create new ones there
+// (it could plant a DLL that the control panel would load with an administrator's rights): its
+// files are then rewritten where they are.
+void WriteInPlace(const std::wstring& APath, std::string_view AContent, const std::string& AName) {
+  const TUniqueHandle File(::CreateFileW(APath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!File) win32::ThrowLastError("cannot write " + AName);
+  if (!win32::IsPlainDiskFile(File.Get())) win32::ThrowError(ERROR_CANT_ACCESS_FILE, AName + " is not a regular file");
+  win32::WriteAt(File.Get(), 0, AContent.data(), AContent.size(), "cannot write " + AName);
+  LARGE_INTEGER End{};
+  End.QuadPart = LONGLONG(AContent.size());
+  if (!::SetFilePointerEx(File.Get(), End, nullptr, FILE_BEGIN) || !::SetEndOfFile(File.Get()) ||
+      !::FlushFileBuffers(File.Get()))
+    win32::ThrowLastError("cannot write " + AName);
+}
+
 // AAlwaysPrivate: the file ends up with the private access list whatever an earlier one had.
 void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode, bool AAlwaysPrivate) {
   const std::wstring Path = win32::LongPath(APath);
@@ -95,7 +112,15 @@ void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t
     Security = Private->Attributes();
   }
 
-  TTempFile Temp(Path, Security);
+  std::optional<TTempFile> Made;
+  try {
+    Made.emplace(Path, Security);
+  } catch (const std::system_error& E) {
+    if (!Exists || AAlwaysPrivate || E.code().value() != int(ERROR_ACCESS_DENIED)) throw;
+    WriteInPlace(Path, AContent, APath);
+    return;
+  }
+  TTempFile& Temp = *Made;
   const char* Data = AContent.data();
   std::size_t Left = AContent.size();
   while (Left > 0) {
@@ -109,8 +134,8 @@ void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t
   Temp.Close();
   // ReplaceFile also keeps the old file's attributes, creation time and access list (so not for a
   // private file, whose list must be the new one).
-  if (Exists && !AAlwaysPrivate && ::ReplaceFileW(Path.c_str(), Temp.Path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                               nullptr)) {
+  if (Exists && !AAlwaysPrivate &&
+      ::ReplaceFileW(Path.c_str(), Temp.Path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     Temp.Committed();
     return;
   }
