@@ -158,6 +158,7 @@ FunctionEnd
 ; Waits until no running copy holds the program $R8 (a window of this installation left open):
 ; a program that runs cannot be replaced. Asks to close it, or, silent, ends the run.
 Function ${UN}WaitForClosedProgram
+  StrCpy $4 0
   ${Do}
     ${IfNot} ${FileExists} "$R8"
       Return
@@ -167,6 +168,12 @@ Function ${UN}WaitForClosedProgram
     ${IfNot} ${Errors}
       FileClose $1
       Return
+    ${EndIf}
+    ; A service that has just stopped may take a moment to let its program go.
+    ${If} $4 < 10
+      IntOp $4 $4 + 1
+      Sleep 1000
+      ${Continue}
     ${EndIf}
     StrCpy $R9 "$R8 açık; kapatılmadan güncellenemez."
     ${If} ${Silent}
