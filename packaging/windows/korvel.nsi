@@ -155,9 +155,13 @@ Function ${UN}FailWith
   Quit
 FunctionEnd
 
+!macroend
+!insertmacro KorvelServiceFunctions ""
+!insertmacro KorvelServiceFunctions "un."
+
 ; Waits until no running copy holds the program $R8 (a window of this installation left open):
 ; a program that runs cannot be replaced. Asks to close it, or, silent, ends the run.
-Function ${UN}WaitForClosedProgram
+Function WaitForClosedProgram
   StrCpy $4 0
   ${Do}
     ${IfNot} ${FileExists} "$R8"
@@ -177,15 +181,12 @@ Function ${UN}WaitForClosedProgram
     ${EndIf}
     StrCpy $R9 "$R8 açık; kapatılmadan güncellenemez."
     ${If} ${Silent}
-      Call ${UN}FailWith
+      Call FailWith
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$R9$\r$\nPencereyi kapatıp Yeniden Dene'ye basın." IDRETRY +2
-    Call ${UN}FailWith
+    Call FailWith
   ${Loop}
 FunctionEnd
-!macroend
-!insertmacro KorvelServiceFunctions ""
-!insertmacro KorvelServiceFunctions "un."
 
 ; --- installing
 

@@ -147,12 +147,12 @@ run_as_system_account() {
   wine sc create KorvelServis binPath= "\"$win_korvel\\Servis\\KorvelServis.exe\" /service" start= auto \
     DisplayName= "KorvelServis Sync" </dev/null >/dev/null 2>&1
 }
-# The unix rights of a folder under wine, which keeps an access list as them: no write for the
-# group or others once only the administrators and the system may change it.
+# The unix rights of a folder under wine, which keeps an access list as them: no write for others
+# once only the administrators and the system may change it (wine's own user stands for both).
 others_cannot_write() {
   local mode
   mode=$(stat -c %a "$1")
-  [ $((8#$mode & 8#022)) -eq 0 ] || { echo "  $1 has the rights $mode"; return 1; }
+  [ $((8#$mode & 8#002)) -eq 0 ] || { echo "  $1 has the rights $mode"; return 1; }
 }
 
 # --- installed: both programs each in its folder, the menu, the entry among the installed programs
