@@ -17,6 +17,16 @@ struct TLocalFree {
   void operator()(void* APointer) const { ::LocalFree(APointer); }
 };
 
+// Whether any entry of AList came from the folder above.
+bool InheritsAnything(PACL AList) {
+  if (AList == nullptr) return false;
+  for (DWORD I = 0; I < AList->AceCount; ++I) {
+    void* Entry = nullptr;
+    if (::GetAce(AList, I, &Entry) && (static_cast<ACE_HEADER*>(Entry)->AceFlags & INHERITED_ACE)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ServiceAccountName(const std::string& AServiceName) { return "NT SERVICE\\" + AServiceName; }
@@ -51,10 +61,11 @@ void GrantServiceAccount(const std::string& AServiceName, const std::string& APa
   Error = ::SetEntriesInAclW(1, &Entry, Old, &New);
   if (Error != ERROR_SUCCESS) win32::ThrowError(Error, "SetEntriesInAcl " + APath);
   const std::unique_ptr<void, TLocalFree> NewOwner(New);
-  // A private file keeps its list protected: nothing of the folder's may come in.
-  const SECURITY_INFORMATION What =
-      DACL_SECURITY_INFORMATION |
-      ((Control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  // A private file keeps its list protected: nothing of the folder's may come in. A list without
+  // an entry from the folder counts as protected too (some systems do not report the flag).
+  const SECURITY_INFORMATION What = DACL_SECURITY_INFORMATION | ((Control & SE_DACL_PROTECTED) || !InheritsAnything(Old)
+                                                                     ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
   std::wstring Name = Path;
   Error = ::SetNamedSecurityInfoW(Name.data(), SE_FILE_OBJECT, What, nullptr, nullptr, New, nullptr);
   if (Error != ERROR_SUCCESS) win32::ThrowError(Error, "cannot change the access list of " + APath);
