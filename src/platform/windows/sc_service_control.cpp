@@ -154,9 +154,10 @@ TServiceChangeResult TScServiceControl::Register(const std::string& AExecutableP
   }
   // A service registered already (by an earlier version, perhaps as the system account) is taken
   // over: the set-up gives it this program and its own account.
+  // (Not every sc.exe ends with ERROR_SERVICE_EXISTS then: wine's ends with 1.)
   int CreateCode = 0;
   if (TServiceChangeResult Result = RunChange(Create, FOptions.CommandTimeLimit, &CreateCode);
-      !Result.Done() && CreateCode != int(ERROR_SERVICE_EXISTS))
+      !Result.Done() && CreateCode != int(ERROR_SERVICE_EXISTS) && !IsInstalled())
     return Result;
   if (TServiceChangeResult Result = FOptions.SetUpAccount(FOptions.Identity, AExecutablePath); !Result.Done())
     return Result;
