@@ -210,11 +210,11 @@ if [ -f "$standin" ]; then
   python3 - "$servis/sync-config.json" <<'PY'
 import json, sys
 path = sys.argv[1]
-with open(path, encoding="utf-8") as f:
+with open(path, encoding="utf-8-sig") as f:
     config = json.load(f)
 config["sync"]["aktif"] = False
 config["backup"].update({"aktif": True, "klasor": "C:\\KorvelYedek", "saat1": 0, "saat2": 0})
-with open(path, "w", encoding="utf-8") as f:
+with open(path, "w", encoding="utf-8-sig") as f:  # as the program writes it
     json.dump(config, f)
 PY
   wine sc start KorvelServis </dev/null >/dev/null 2>&1
