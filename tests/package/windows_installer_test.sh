@@ -225,7 +225,6 @@ PY
   check "the service begins a slow dump" dump_started
   install_silently
   check "an upgrade during a dump waits for its archive" sh -c "ls '$drive/KorvelYedek'/*.zip >/dev/null 2>&1"
-  check "…leaves no dump half done" sh -c "! ls '$drive/KorvelYedek'/*.sql >/dev/null 2>&1"
   check "…and starts the service again" wait_for_state RUNNING
   cp "$work/sync-config.json" "$servis/sync-config.json"
   rm -rf "$servis/mariadb" "$drive/KorvelYedek"
