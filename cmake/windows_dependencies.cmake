@@ -56,7 +56,7 @@ target_include_directories(PkgConfig::HTTPLIB SYSTEM INTERFACE ${KORVEL_HTTPLIB_
 target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32 crypt32)
 
 # What the Windows backend calls beyond the C runtime.
-set(KORVEL_PLATFORM_LIBRARIES advapi32 shell32 ws2_32 psapi)
+set(KORVEL_PLATFORM_LIBRARIES advapi32 shell32 ws2_32 psapi bcrypt)
 
 # Each program carries its manifest (cmake/windows/program.manifest: run as invoked, Windows 10)
 # and an icon (packaging/windows/icons/ICON.ico): korvel_program_resources(target icon).

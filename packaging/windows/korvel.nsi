@@ -23,6 +23,8 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestDPIAware true
+; A file that cannot be replaced ends the install; it is never skipped.
+AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -37,8 +39,14 @@ ManifestDPIAware true
 !define KORVEL_MENU "$SMPROGRAMS\Korvel"
 !define KORVEL_SERVIS_LINK "${KORVEL_MENU}\KorvelServis.lnk"
 !define KORVEL_MANAGER_LINK "${KORVEL_MENU}\KorvelServer Manager.lnk"
-; How long a stop may take: the service finishes a running dump and its archive first.
-!define KORVEL_STOP_WAIT_SECONDS 120
+; How long a stop may take: the service finishes a running dump (at most 300 s) and packs its
+; archive first, which for a large dump takes minutes more.
+!define KORVEL_STOP_WAIT_SECONDS 900
+; The installation folder's access list: owned by the administrators, changed only by them and the
+; system, read and run by users; nothing inherited from the folder above (a drive root lets every
+; user change what is made in it). SE_FILE_OBJECT, and owner + list + protected list.
+!define KORVEL_FOLDER_SDDL "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+!define KORVEL_FOLDER_SECURITY_INFO 0x80000005
 
 Name "Korvel ${KORVEL_VERSION}"
 OutFile "${KORVEL_OUTPUT}"
@@ -124,16 +132,61 @@ Function ${UN}StopServiceHere
       ${ExitDo}
     ${EndIf}
     ${If} $3 >= ${KORVEL_STOP_WAIT_SECONDS}
-      DetailPrint "${KORVEL_SERVICE} servisi ${KORVEL_STOP_WAIT_SECONDS} saniyede durmadı."
-      ${ExitDo}
+      ; Its program cannot be replaced or removed while it runs: stop here rather than leave it
+      ; half done and report success.
+      StrCpy $R9 "${KORVEL_SERVICE} servisi ${KORVEL_STOP_WAIT_SECONDS} saniyede durmadı; hiçbir dosya değiştirilmedi."
+      Call ${UN}FailWith
     ${EndIf}
     Sleep 1000
     IntOp $3 $3 + 1
   ${Loop}
 FunctionEnd
+
+; Ends the run with the message in $R9: shown (or, silent, in the details) and a non-zero exit code.
+; A service it stopped runs again.
+Function ${UN}FailWith
+  DetailPrint "$R9"
+  ${If} $ServiceWasRunning == 1
+    nsExec::ExecToLog '"$SYSDIR\sc.exe" start ${KORVEL_SERVICE}'
+    Pop $0
+  ${EndIf}
+  MessageBox MB_OK|MB_ICONSTOP "$R9" /SD IDOK
+  SetErrorLevel 3
+  Quit
+FunctionEnd
+
 !macroend
 !insertmacro KorvelServiceFunctions ""
 !insertmacro KorvelServiceFunctions "un."
+
+; Waits until no running copy holds the program $R8 (a window of this installation left open):
+; a program that runs cannot be replaced. Asks to close it, or, silent, ends the run.
+Function WaitForClosedProgram
+  StrCpy $4 0
+  ${Do}
+    ${IfNot} ${FileExists} "$R8"
+      Return
+    ${EndIf}
+    ClearErrors
+    FileOpen $1 "$R8" a
+    ${IfNot} ${Errors}
+      FileClose $1
+      Return
+    ${EndIf}
+    ; A service that has just stopped may take a moment to let its program go.
+    ${If} $4 < 10
+      IntOp $4 $4 + 1
+      Sleep 1000
+      ${Continue}
+    ${EndIf}
+    StrCpy $R9 "$R8 açık; kapatılmadan güncellenemez."
+    ${If} ${Silent}
+      Call FailWith
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$R9$\r$\nPencereyi kapatıp Yeniden Dene'ye basın." IDRETRY +2
+    Call FailWith
+  ${Loop}
+FunctionEnd
 
 ; --- installing
 
@@ -173,9 +226,34 @@ Function .onInit
   SetShellVarContext all
 FunctionEnd
 
+; Makes $INSTDIR a folder only administrators can change, or ends the install: the service runs
+; its program from there and an administrator runs the windows and the uninstaller.
+Function SecureInstallFolder
+  CreateDirectory "$INSTDIR"
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${KORVEL_FOLDER_SDDL}", i 1, *p .r1, p 0) i .r0'
+  ${If} $0 == 0
+    StrCpy $R9 "Kurulum klasörünün erişim listesi hazırlanamadı."
+    Call FailWith
+  ${EndIf}
+  System::Call 'advapi32::GetSecurityDescriptorOwner(p r1, *p .r2, *i .r3) i .r0'
+  System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r3, *p .r4, *i .r5) i .r0'
+  System::Call 'advapi32::SetNamedSecurityInfoW(w "$INSTDIR", i 1, i ${KORVEL_FOLDER_SECURITY_INFO}, p r2, p 0, p r4, p 0) i .r0'
+  System::Call 'kernel32::LocalFree(p r1)'
+  ${If} $0 != 0
+    StrCpy $R9 "$INSTDIR yalnız yöneticilerin değiştirebileceği bir klasör yapılamadı (hata $0); kurulum yapılmadı."
+    Call FailWith
+  ${EndIf}
+FunctionEnd
+
 Section "Korvel" SecKorvel
   SectionIn RO
+  StrCpy $R8 "$INSTDIR\Manager\KorvelManager.exe"
+  Call WaitForClosedProgram
   Call StopServiceHere
+  ; What still holds the service's program now is its control panel.
+  StrCpy $R8 "$INSTDIR\Servis\KorvelServis.exe"
+  Call WaitForClosedProgram
+  Call SecureInstallFolder
 
   !insertmacro InstallProgram "Servis" "KorvelServis.exe"
   !insertmacro InstallProgram "Manager" "KorvelManager.exe"

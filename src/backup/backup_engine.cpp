@@ -6,6 +6,7 @@
 #include "backup/dump_tool_candidates.h"
 #include "backup/zip_writer.h"
 #include "platform/app_dir.h"
+#include "platform/backup_lock_place.h"
 #include "platform/clock.h"
 #include "platform/disk_flush.h"
 #include "platform/file_lock.h"
@@ -33,8 +34,6 @@ namespace {
 constexpr unsigned KStillRunningCode = 259;
 // Tool error lines copied into the log at most.
 constexpr int KMaxToolErrorLines = 20;
-// Held for a whole run so that the service and the control panel never write the same files at once.
-constexpr const char* KLockFileName = ".korvel-yedekleme.lock";
 // The message carries its own tag, such as "[INF] ".
 constexpr std::string_view KLogLineFormat = "{time} | {message}";
 // A folder whose free room is less than this beyond what a failed run had written counts as full.
@@ -62,9 +61,9 @@ TBackupEngine::TBackupEngine(const std::string& AAppDir)
     : TBackupEngine(DefaultDumpToolCandidates(AAppDir), AAppDir + "logs/yedekleme.log") {}
 
 TBackupEngine::TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
-                             std::int64_t ADumpTimeLimitMs)
+                             std::int64_t ADumpTimeLimitMs, const TToolPlaceCheck& ACheckToolPlace)
     : FLog(std::move(ALogPath), KLogLineFormat), FDumpTimeLimitMs(ADumpTimeLimitMs) {
-  FMySQLDumpPath = FindMySQLDump(ADumpToolCandidates);
+  FMySQLDumpPath = FindMySQLDump(ADumpToolCandidates, ACheckToolPlace);
 }
 
 void TBackupEngine::Configure(const std::string& AHost, std::int32_t APort, const std::string& AUser,
@@ -87,10 +86,18 @@ void TBackupEngine::Log(const std::string& AMessage) noexcept {
   }
 }
 
-std::string TBackupEngine::FindMySQLDump(const std::vector<std::string>& ACandidates) {
+std::string TBackupEngine::FindMySQLDump(const std::vector<std::string>& ACandidates,
+                                         const TToolPlaceCheck& ACheckToolPlace) {
   for (const std::string& Candidate : ACandidates) {
     std::error_code Ec;
     if (fs::exists(PathFromUtf8(Candidate), Ec)) {
+      // The tool runs with the service's rights and is handed the password: one that someone
+      // else could have put there is never run.
+      if (const std::optional<std::string> Problem = ACheckToolPlace(Candidate)) {
+        Log("[WRN] mysqldump atlandı, yalnız yöneticilerin değiştirebildiği bir yerde değil: " + Candidate + " (" +
+            *Problem + ")");
+        continue;
+      }
       Log("[INF] mysqldump bulundu: " + Candidate);
       return Candidate;
     }
@@ -294,9 +301,11 @@ bool TBackupEngine::RunBackup() {
     return false;
   }
 
+  // Held for the whole run, so that the service and the control panel never write the same files at once.
   std::optional<TFileLock> Lock;
   try {
-    Lock.emplace(Utf8FromPath(PathFromUtf8(FSettings.Klasor) / KLockFileName));
+    FLog.CreateFolder();
+    Lock.emplace(BackupLockPath(FSettings.Klasor, Utf8FromPath(PathFromUtf8(FLog.Path()).parent_path() / "")));
   } catch (const std::system_error& E) {
     // Also a link or a pipe someone planted at the name: neither is followed nor waited on.
     Log(std::string("[ERR] Kilit dosyası kullanılamıyor: ") + E.what());

@@ -6,9 +6,11 @@
 #include "config/app_config.h"
 #include "logging/log_file_sink.h"
 #include "platform/date_time.h"
+#include "platform/tool_place.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,16 +28,22 @@ class TBackupEngine {
   TBackupEngine();
   // The same for a program living in AAppDir (ends with '/').
   explicit TBackupEngine(const std::string& AAppDir);
-  // Looks for the dump tool among ADumpToolCandidates (in order) and logs to ALogPath.
+  // Why a dump tool at a path may not be run (it lies where others than administrators can change
+  // it), or nothing when it may.
+  using TToolPlaceCheck = std::function<std::optional<std::string>(const std::string& APath)>;
+
+  // Looks for the dump tool among ADumpToolCandidates (in order), taking the first that exists and
+  // passes ACheckToolPlace, and logs to ALogPath.
   TBackupEngine(const std::vector<std::string>& ADumpToolCandidates, std::string ALogPath,
-                std::int64_t ADumpTimeLimitMs = KDefaultDumpTimeLimitMs);
+                std::int64_t ADumpTimeLimitMs = KDefaultDumpTimeLimitMs,
+                const TToolPlaceCheck& ACheckToolPlace = ToolPlaceProblem);
   virtual ~TBackupEngine() = default;
   TBackupEngine(const TBackupEngine&) = delete;
   TBackupEngine& operator=(const TBackupEngine&) = delete;
 
   // The database to dump; stored as given, no connection is made.
-  void Configure(const std::string& AHost, std::int32_t APort, const std::string& AUser,
-                 const std::string& APass, const std::string& ADbName);
+  void Configure(const std::string& AHost, std::int32_t APort, const std::string& AUser, const std::string& APass,
+                 const std::string& ADbName);
   // The same from one endpoint of the settings.
   void Configure(const TDbConfig& ADb) { Configure(ADb.Host, ADb.Port, ADb.User, ADb.Password, ADb.Database); }
   void SetSettings(const TBackupSettings& ASettings) { FSettings = ASettings; }
@@ -59,7 +67,7 @@ class TBackupEngine {
   bool CheckSchedule();
 
  private:
-  std::string FindMySQLDump(const std::vector<std::string>& ACandidates);
+  std::string FindMySQLDump(const std::vector<std::string>& ACandidates, const TToolPlaceCheck& ACheckToolPlace);
   // The dump, still open, when the tool made one into AFileName.
   std::optional<TPrivateFile> RunMySQLDump(const std::string& AFileName);
   bool CompressToZip(TPrivateFile& ASqlFile, const std::string& AZipFile);

@@ -12,7 +12,9 @@ thread_local const TDbWaitRule* GCurrentRule = nullptr;
 thread_local bool GWaitCancelled = false;
 
 // The library calls this whenever a read, a write or the connect would block; ATimeoutMs is the
-// connection's own time-out for that kind of wait (negative: none). Below 1 means failure.
+// connection's own time-out for that kind of wait (negative: none). Below 1 means failure; a
+// time-out answers -1 all the same, since the library's connect on Windows takes only a negative
+// answer as failure (and would count the time-out as connected).
 int WaitHook(my_socket ASocket, my_bool AIsRead, int ATimeoutMs) {
   const TDbWaitRule* Rule = GCurrentRule;
   int Timeout = ATimeoutMs > 0 ? ATimeoutMs : -1;
@@ -22,7 +24,7 @@ int WaitHook(my_socket ASocket, my_bool AIsRead, int ATimeoutMs) {
       return 1;
     case TSocketWaitResult::swTimedOut:
       errno = ETIMEDOUT;
-      return 0;
+      return -1;
     case TSocketWaitResult::swCancelled:
       GWaitCancelled = true;
       errno = ECANCELED;

@@ -12,6 +12,8 @@
 #include "panel/panel_look.h"
 #include "panel/settings_binding.h"
 #include "platform/service_control.h"
+#include "service/service_files.h"
+#include "service/servis_identity.h"
 #include "ui_main_form.h"
 
 #include <QApplication>
@@ -34,10 +36,10 @@ constexpr TServiceGroupLayout KServiceGroupLayout{.IndicatorSize = 18, .StateSpa
 // Close rows, the test button beside the password; a screen reader hears a field by
 // its label and its database as the description.
 constexpr TDbPanelLayout KDbPanelLayout{.HorizontalSpacing = 6,
-                                       .VerticalSpacing = 4,
-                                       .StatusSpacing = 6,
-                                       .TestBesidePassword = true,
-                                       .Naming = TDbPanelNaming::pnDescribed};
+                                        .VerticalSpacing = 4,
+                                        .StatusSpacing = 6,
+                                        .TestBesidePassword = true,
+                                        .Naming = TDbPanelNaming::pnDescribed};
 
 QString Text(const std::string& AText) { return QString::fromStdString(AText); }
 std::string Text(const QString& AText) { return AText.toStdString(); }
@@ -161,6 +163,11 @@ void TMainForm::BtnSaveClick() {
     return;
   }
   AddLog("Ayarlar kaydedildi", TLogLevel::llSuccess);
+  // The service's own account reads the settings and writes the backup folder they name.
+  const TServiceFiles Files{
+      FServices.ConfigManager.ConfigPath(), {}, {}, FServices.ConfigManager.Config().Backup.Klasor};
+  for (const std::string& Problem : GrantServiceFiles(KorvelServisIdentity().Name, Files))
+    AddLog("Servis hesabına izin verilemedi: " + Problem, TLogLevel::llWarning);
   // The engine drops its connections, so the next test or copy connects with the new values.
   if (FSyncEngine) FSyncEngine->UpdateConfig(FServices.ConfigManager.Config());
 }

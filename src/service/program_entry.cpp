@@ -5,6 +5,7 @@
 #include "platform/app_dir.h"
 #include "service/check_command.h"
 #include "service/command_line.h"
+#include "service/service_files.h"
 #include "service/service_install.h"
 #include "service/service_runtime.h"
 #include "service/servis_identity.h"
@@ -29,9 +30,13 @@ int RunKorvelServis(int argc, char** argv, const TPanelRole& APanel) {
 
   const auto Control = CreateSystemServiceControl(KorvelServisIdentity());
   switch (Role) {
-    case TProgramRole::prInstall:
-      return ReportServiceChange(InstallService(*Control, RunningElevated(), ExecutablePath()),
-                                 "KorvelServis kurulamadı", stderr);
+    case TProgramRole::prInstall: {
+      const bool Elevated = RunningElevated();
+      TServiceChangeResult Result = InstallService(*Control, Elevated, ExecutablePath());
+      // With rights the service was registered here: its account gets its files too.
+      if (Result.Done() && Elevated) Result = GrantInstallationFiles(GetAppDir());
+      return ReportServiceChange(Result, "KorvelServis kurulamadı", stderr);
+    }
     case TProgramRole::prUninstall:
       return ReportServiceChange(UninstallService(*Control, RunningElevated()), "KorvelServis kaldırılamadı", stderr);
     case TProgramRole::prStart:

@@ -26,7 +26,8 @@ std::vector<TZipEntry> ReadZip(const std::string& APath) {
                                                             &zip_fclose);
     if (!File) throw std::runtime_error("zip_fopen_index");
     std::string Content(std::size_t(Stat.size), '\0');
-    if (zip_fread(File.get(), Content.data(), Stat.size) != zip_int64_t(Stat.size)) throw std::runtime_error("zip_fread");
+    if (zip_fread(File.get(), Content.data(), Stat.size) != zip_int64_t(Stat.size))
+      throw std::runtime_error("zip_fread");
     Entries.push_back({Stat.name, Content, int(Stat.comp_method)});
   }
   return Entries;
@@ -54,9 +55,10 @@ void TBackupFixture::InstallStandIn() {
   fs::permissions(StandInPath(), fs::perms::owner_all);
 }
 
-std::unique_ptr<TBackupEngine> TBackupFixture::MakeEngine(std::int64_t ATimeLimitMs) {
-  auto Engine = std::make_unique<TBackupEngine>(DefaultDumpToolCandidates((ExeDir() / "").string()),
-                                                LogPath().string(), ATimeLimitMs);
+std::unique_ptr<TBackupEngine> TBackupFixture::MakeEngine(std::int64_t ATimeLimitMs,
+                                                          const TBackupEngine::TToolPlaceCheck& ACheckToolPlace) {
+  auto Engine = std::make_unique<TBackupEngine>(DefaultDumpToolCandidates((ExeDir() / "").string()), LogPath().string(),
+                                                ATimeLimitMs, ACheckToolPlace);
   Engine->Configure("127.0.0.1", 3307, "korvel", "", "korveldb");
   Engine->SetSettings(Settings());
   return Engine;
@@ -76,9 +78,9 @@ void TBackupFixture::ExpectDumpFailure(const std::function<void()>& AArrange,
   EXPECT_FALSE(Engine->DoBackup("Manuel"));
   EXPECT_LT(std::chrono::steady_clock::now() - Start, AWithin);
 
-  std::vector<std::string> Expected = {"[INF] Yedekleme başlıyor... (Manuel)", "[DBG] mysqldump: " + StandInPath().string(),
-                                       "[DBG] Hedef: " + (BackupDir() / "korveldb_2026-02-01_08-00.sql").string(),
-                                       "[DBG] DB: 127.0.0.1:3307/korveldb"};
+  std::vector<std::string> Expected = {
+      "[INF] Yedekleme başlıyor... (Manuel)", "[DBG] mysqldump: " + StandInPath().string(),
+      "[DBG] Hedef: " + (BackupDir() / "korveldb_2026-02-01_08-00.sql").string(), "[DBG] DB: 127.0.0.1:3307/korveldb"};
   Expected.insert(Expected.end(), AToolLines.begin(), AToolLines.end());
   Expected.push_back("[ERR] Yedekleme başarısız!");
   EXPECT_EQ(LogMessages(), Expected);

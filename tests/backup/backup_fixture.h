@@ -47,7 +47,12 @@ class TBackupFixture : public ::testing::Test {
   void SetStandIn(const std::string& AMarker, const std::string& AValue) { WriteFile(ToolDir() / AMarker, AValue); }
   std::string StandInRecord(const std::string& AName) const { return ReadFile(ToolDir() / AName); }
 
-  std::unique_ptr<TBackupEngine> MakeEngine(std::int64_t ATimeLimitMs = TBackupEngine::KDefaultDumpTimeLimitMs);
+  // The tools of the test lie in its scratch folder, which only administrators could change on no
+  // system a test runs on (wine keeps no owner apart from the user): their place is taken as it is,
+  // unless ACheckToolPlace says otherwise.
+  std::unique_ptr<TBackupEngine> MakeEngine(std::int64_t ATimeLimitMs = TBackupEngine::KDefaultDumpTimeLimitMs,
+                                            const TBackupEngine::TToolPlaceCheck& ACheckToolPlace = AnyPlace);
+  static std::optional<std::string> AnyPlace(const std::string&) { return std::nullopt; }
   // A manual backup through the stand-in as AArrange leaves it, with the dump's time limit
   // ALimitMs: it fails within AWithin, logs its start, the three debug lines, AToolLines and the
   // failure, and leaves AFilesLeft in the backup folder.

@@ -59,6 +59,28 @@ TEST_F(DumpRun, FindsTheFirstCandidateOnceAndWritesPlainLogLines) {
   }
 }
 
+// A tool that others than administrators could have put in its place is never run: it is skipped
+// with a line saying why, and the search goes on to the next candidate.
+TEST_F(DumpRun, AToolInAPlaceOthersCanChangeIsSkippedWithTheReason) {
+  WriteFile(ExeDir() / "mariadb/bin/mysqldump", "#!/bin/sh\n");
+  WriteFile(ExeDir() / "mysqldump", "#!/bin/sh\n");
+  const std::string Planted = (ExeDir() / "mariadb/bin/mysqldump").string();
+  std::vector<std::string> Asked;
+  const auto Check = [&](const std::string& APath) -> std::optional<std::string> {
+    Asked.push_back(APath);
+    if (APath == Planted) return "C:\\xampp: sahibi S-1-5-21-1-2-3-1001";
+    return std::nullopt;
+  };
+  const auto Engine = MakeEngine(TBackupEngine::KDefaultDumpTimeLimitMs, Check);
+  const std::string Next = (ExeDir() / "mysqldump").string();
+  EXPECT_EQ(Engine->MySQLDumpPath(), Next);
+  EXPECT_EQ(Asked, (std::vector<std::string>{Planted, Next}));  // only candidates that exist
+  EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                               "[WRN] mysqldump atlandı, yalnız yöneticilerin değiştirebildiği bir yerde değil: " +
+                                   Planted + " (C:\\xampp: sahibi S-1-5-21-1-2-3-1001)",
+                               "[INF] mysqldump bulundu: " + Next}));
+}
+
 TEST_F(DumpRun, PasswordTravelsOnlyInAPrivateOptionFile) {
   InstallStandIn();
   const std::string SqlFile = (BackupDir() / "korveldb_2026-02-01_08-00.sql").string();
@@ -74,9 +96,9 @@ TEST_F(DumpRun, PasswordTravelsOnlyInAPrivateOptionFile) {
     for (std::string Line; std::getline(Lines, Line);) Args.push_back(Line);
     ASSERT_GE(Args.size(), 2u);
     Args.erase(Args.begin(), Args.begin() + 2);
-    std::vector<std::string> Expected = {"--host=127.0.0.1", "--port=3307", "--user=korvel",
-                                         "--single-transaction", "--quick", "--lock-tables=false", "--",
-                                         "korveldb"};
+    std::vector<std::string> Expected = {
+        "--host=127.0.0.1",    "--port=3307", "--user=korvel", "--single-transaction", "--quick",
+        "--lock-tables=false", "--",          "korveldb"};
     if (!Password.empty()) {
       const std::string OptionPath = StandInRecord("option-file-path.txt");
       Expected.insert(Expected.begin(), "--defaults-extra-file=" + OptionPath.substr(0, OptionPath.size() - 1));

@@ -53,6 +53,20 @@ TEST(DbFaults, AServerThatNeverAnswersFailsTheConnectWithinItsTimeOut) {
   EXPECT_FALSE(Db.Connected());
 }
 
+// A connect nobody answers (the port's accept queue is full) ends at the connect time-out, on every
+// system, with the library's "Can't connect", not as a handshake that failed a time-out later.
+TEST(DbFaults, AConnectNobodyAnswersFailsAtTheConnectTimeOutAsCannotConnect) {
+  test::TFullAcceptQueue Port;
+  TDbConfig Config = LocalServer().DbConfig();
+  Config.Port = Port.Port();
+  TDbConnection Db(Config, ShortTimeouts());
+  const auto [Message, Took] = Failure([&] { Db.Connect(); });
+  EXPECT_NE(Message.find("Can't connect"), std::string::npos) << Message;
+  EXPECT_GE(Took, 1500ms);
+  EXPECT_LT(Took, 3500ms);  // one connect time-out, not a second wait for the greeting
+  EXPECT_FALSE(Db.Connected());
+}
+
 // A server that stops answering once connected: every kind of wait ends at its time-out, and the
 // connection then reports itself closed, so the next use connects afresh.
 TEST(DbFaults, AServerThatStopsAnsweringFailsEachWaitWithinItsTimeOut) {
@@ -191,8 +205,7 @@ TEST(DbFaults, ALinkKilledWhileAResultStreamsLeavesTheConnectionClosed) {
   TDbConnection Killer(LocalServer().DbConfig());
   Killer.Connect();
   Killer.Execute("KILL CONNECTION " + std::to_string(Id));
-  EXPECT_THROW(
-      for (;;) Stream.Next(), TDbError);
+  EXPECT_THROW(for (;;) Stream.Next(), TDbError);
   EXPECT_FALSE(Db.Connected());
   EXPECT_TRUE(Stream.Eof());
   Db.Connect();

@@ -140,6 +140,20 @@ uninstall_silently() {  # uninstall_silently [SWITCH...]
 register_service() {
   wine "$win_korvel\\Servis\\KorvelServis.exe" /install </dev/null >"$work/servis.out" 2>&1
 }
+# Wine's service manager registers a service under its own account but cannot start it so (nor
+# change the account with sc config): the test registers it again as the system account to run it.
+run_as_system_account() {
+  wine sc delete KorvelServis </dev/null >/dev/null 2>&1
+  wine sc create KorvelServis binPath= "\"$win_korvel\\Servis\\KorvelServis.exe\" /service" start= auto \
+    DisplayName= "KorvelServis Sync" </dev/null >/dev/null 2>&1
+}
+# The unix rights of a folder under wine, which keeps an access list as them: no write for others
+# once only the administrators and the system may change it (wine's own user stands for both).
+others_cannot_write() {
+  local mode
+  mode=$(stat -c %a "$1")
+  [ $((8#$mode & 8#002)) -eq 0 ] || { echo "  $1 has the rights $mode"; return 1; }
+}
 
 # --- installed: both programs each in its folder, the menu, the entry among the installed programs
 install_silently
@@ -170,6 +184,11 @@ check "the service is registered" test "$(service_state)" = STOPPED
 check "the service runs the installed program" \
   reg_is "$service_key" ImagePath "\"$win_korvel\\Servis\\KorvelServis.exe\" /service"
 check "the service starts with the system" reg_is "$service_key" Start 0x2
+check "the service runs as its own account" reg_is "$service_key" ObjectName 'NT SERVICE\KorvelServis'
+check "/install made the settings, state and log folder the account is given" \
+  present "$servis/sync-config.json" "$servis/sync-state.json" "$servis/logs"
+check "the installation folder is changed by administrators only" others_cannot_write "$korvel"
+run_as_system_account
 wine sc start KorvelServis </dev/null >/dev/null 2>&1
 check "the service runs" wait_for_state RUNNING
 check "the service writes its log beside it" wait_for "$servis/logs/sync.log" "=== KorvelServis Başlatıldı ==="
@@ -178,6 +197,53 @@ check "installing again stops the running service" holds "$servis/logs/sync.log"
 check "…and starts it again" wait_for_state RUNNING
 check "…and keeps its settings" present "$servis/sync-config.json"
 check "…and the programs" program_installed "$servis" KorvelServis.exe
+
+# --- an upgrade while the service dumps: it waits for the dump and its archive, and succeeds
+standin=$source_dir/build-windows/tests/windows/standin_dump.exe
+if [ -f "$standin" ]; then
+  wine sc stop KorvelServis </dev/null >/dev/null 2>&1
+  wait_for_state STOPPED >/dev/null
+  cp "$servis/sync-config.json" "$work/sync-config.json"
+  mkdir -p "$servis/mariadb/bin" "$drive/KorvelYedek"
+  cp "$standin" "$servis/mariadb/bin/mysqldump.exe"
+  echo 20 >"$servis/mariadb/bin/sleep"
+  python3 - "$servis/sync-config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+with open(path, encoding="utf-8-sig") as f:
+    config = json.load(f)
+config["sync"]["aktif"] = False
+config["backup"].update({"aktif": True, "klasor": "C:\\KorvelYedek", "saat1": 0, "saat2": 0})
+with open(path, "w", encoding="utf-8-sig") as f:  # as the program writes it
+    json.dump(config, f)
+PY
+  wine sc start KorvelServis </dev/null >/dev/null 2>&1
+  dump_started() {
+    for _ in $(seq 1 120); do ls "$drive/KorvelYedek"/*.sql >/dev/null 2>&1 && return 0; sleep 0.5; done
+    echo "  no dump began"; return 1
+  }
+  check "the service begins a slow dump" dump_started
+  install_silently
+  check "an upgrade during a dump waits for its archive" sh -c "ls '$drive/KorvelYedek'/*.zip >/dev/null 2>&1"
+  check "…and starts the service again" wait_for_state RUNNING
+  cp "$work/sync-config.json" "$servis/sync-config.json"
+  rm -rf "$servis/mariadb" "$drive/KorvelYedek"
+else
+  echo "windows_installer_test: the upgrade during a dump is left out: no $standin (scripts/windows builds it)"
+fi
+
+# --- an upgrade while a copy of the program runs (a window left open): refused, never reported done
+wine "$win_korvel\\Servis\\KorvelServis.exe" /service </dev/null >"$work/open.out" 2>&1 &
+open_pid=$!
+sleep 3
+wine "$installer" /S </dev/null >"$work/install-open.out" 2>&1
+open_status=$?
+check "an upgrade while the program runs ends with a non-zero exit code" test "$open_status" -ne 0
+check "…and the service runs again" wait_for_state RUNNING
+kill "$open_pid" 2>/dev/null
+wait "$open_pid" 2>/dev/null
+install_silently
+check "once it is closed the upgrade succeeds" program_installed "$servis" KorvelServis.exe
 
 # What else the program folders hold in use: the manager's settings, state and the managed
 # server's log, an interrupted save, backups inside logs and in the default backup folder, and the
@@ -200,9 +266,11 @@ backups=("$servis/logs/korveldb_2026-01-05_21-00.zip" "$servis/logs/yedek/korvel
   "$drive/KorvelBackup/korveldb_2026-01-05_11-00.zip")
 
 # --- removed: the service stopped and unregistered; settings, logs and backups stay
+stops_before=$(grep -cF "=== KorvelServis Durduruldu ===" "$servis/logs/sync.log")
 uninstall_silently
-# Stopped twice: by the upgrade, then by the removal (removed while running, it would log no stop).
-check "removal stops the service first" holds_times "$servis/logs/sync.log" 2 "=== KorvelServis Durduruldu ==="
+# Stopped once more by the removal (removed while running, it would log no stop).
+check "removal stops the service first" \
+  holds_times "$servis/logs/sync.log" $((stops_before + 1)) "=== KorvelServis Durduruldu ==="
 check "removal unregisters the service" service_absent
 check "removal takes KorvelServis.exe and its runtime" program_removed "$servis" KorvelServis.exe
 check "removal takes KorvelManager.exe and its runtime" program_removed "$manager" KorvelManager.exe
@@ -226,6 +294,17 @@ check "purge keeps every backup" present "${backups[@]}"
 check "purge keeps what the installer did not bring" present "$manager/KorvelServer.exe"
 check "purge takes the menu entries" absent "$menu"
 check "purge takes the entry among the installed programs" key_absent "$uninstall_key"
+
+# --- a folder of one's own choosing, open to every user as a drive root makes it: closed first
+# (NSIS takes /D= unquoted: a folder without blanks.)
+mkdir -p "$drive/KorvelOrtak"
+chmod 0777 "$drive/KorvelOrtak"
+wine "$installer" /S '/D=C:\KorvelOrtak' </dev/null >"$work/install-own.out" 2>&1
+check "a folder of one's own choosing is installed into" present "$drive/KorvelOrtak/Servis/KorvelServis.exe"
+check "…and changed by administrators only" others_cannot_write "$drive/KorvelOrtak"
+wine 'C:\KorvelOrtak\Uninstall.exe' /S </dev/null >/dev/null 2>&1
+for _ in $(seq 1 300); do key_exists "$uninstall_key" || break; sleep 0.5; done
+rm -rf "$drive/KorvelOrtak"
 
 # --- an unused install removed without a trace; a service a copy elsewhere registered stays
 rm -rf "$korvel" "$drive/KorvelBackup"

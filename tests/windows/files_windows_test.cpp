@@ -153,6 +153,32 @@ TEST(WindowsFiles, CreationTimeIsLocalTime) {
   EXPECT_LE(Created, TSystemClock().Now() + 2s);
 }
 
+// Every path reaches Win32 in the form that takes any length: full, with backslashes, prefixed.
+TEST(WindowsFiles, PathsReachWin32InTheirLongForm) {
+  wchar_t Current[MAX_PATH];
+  ::GetCurrentDirectoryW(MAX_PATH, Current);
+  const std::wstring Here = Current;
+  const std::wstring HereLong = L"\\\\?\\" + Here + (Here.back() == L'\\' ? L"" : L"\\");
+  const std::pair<std::string, std::wstring> Cases[] = {
+      {"C:\\Korvel Şube/yedek\\..\\logs\\sync.log", L"\\\\?\\C:\\Korvel Şube\\logs\\sync.log"},
+      {"\\\\sunucu\\paylaşım\\yedek", L"\\\\?\\UNC\\sunucu\\paylaşım\\yedek"},
+      {"\\\\?\\C:\\already\\long", L"\\\\?\\C:\\already\\long"},
+      {"\\\\.\\pipe\\korvel", L"\\\\.\\pipe\\korvel"},
+      {"yerel.txt", HereLong + L"yerel.txt"},
+  };
+  for (const auto& [Given, Expected] : Cases) EXPECT_EQ(win32::LongPath(Given), Expected) << Given;
+
+  // A file more than 260 characters deep is written, read and locked like any other.
+  TTurkishFolder Folder;
+  std::string Deep = Folder.Path;
+  while (Deep.size() < 300) Deep += "klasör uzun adlı\\";
+  std::filesystem::create_directories(PathFromUtf8(Deep));
+  const std::string File = Deep + "sync-state.json";
+  WriteFileAtomically(File, "{}", 0600);
+  EXPECT_EQ(ReadWholeFile(File), "{}");
+  EXPECT_TRUE(TFileLock(Deep + ".lock").TryLock());
+}
+
 // The lock holds between processes: a second process cannot take it while the first holds it,
 // and takes it once the first has let go (here: has ended).
 TEST(WindowsFiles, FileLockHoldsBetweenTwoProcesses) {

@@ -1,6 +1,7 @@
 // The Windows process runner against a real child: how arguments arrive, the hidden window, exit
 // codes, error output, the time limit and what the child started.
 
+#include "platform/access_list.h"
 #include "platform/process_runner.h"
 #include "platform/utf8_path.h"
 #include "platform/windows/win32.h"
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 namespace korvel {
 namespace {
@@ -61,6 +64,27 @@ TEST(WindowsProcessRunner, ArgumentsArriveExactlyAsGiven) {
   const TProcessResult Result = RunChild(Args);
   ASSERT_TRUE(Result.Succeeded()) << Result.ErrorText << Result.StdErr;
   EXPECT_EQ(Lines(Result.StdOut), Arguments);
+}
+
+// The pipe that takes a child's output has a name nobody can guess and lets only this process's
+// account in, so another account can neither take the name first nor read or block the output.
+TEST(WindowsProcessRunner, TheOutputPipeIsUnguessableAndPrivateToThisAccount) {
+  const std::string User = win32::Utf8(win32::CurrentUserSid());
+  std::set<std::string> Names;
+  for (int Run = 0; Run < 2; ++Run) {
+    const TProcessResult Result = RunChild({"pipe"});
+    ASSERT_TRUE(Result.Succeeded()) << Result.ExitCode << Result.StdErr;
+    const std::vector<std::string> Said = Lines(Result.StdOut);
+    ASSERT_EQ(Said.size(), 2u) << Result.StdOut;
+    EXPECT_TRUE(std::regex_search(Said[0], std::regex("korvel-[0-9a-f]{32}$"))) << Said[0];
+    Names.insert(Said[0]);
+    const TAccessList List = ParseSddl(Said[1]);
+    EXPECT_EQ(List.Owner, User) << Said[1];
+    ASSERT_TRUE(List.HasEntryList) << Said[1];
+    ASSERT_FALSE(List.Entries.empty()) << Said[1];
+    for (const TAccessEntry& Entry : List.Entries) EXPECT_EQ(Entry.Sid, User) << Said[1];
+  }
+  EXPECT_EQ(Names.size(), 2u);
 }
 
 TEST(WindowsProcessRunner, ChildRunsHiddenWithoutAConsole) {

@@ -28,12 +28,21 @@ struct TControlFixture {
   std::shared_ptr<test::TRecordingCommandRunner> Runner = std::make_shared<test::TRecordingCommandRunner>();
   std::shared_ptr<test::TRecordingCommandRunner> Elevated = std::make_shared<test::TRecordingCommandRunner>();
 
+  std::vector<std::string> SetUps;  // the executables the service was set up to run
+
   TScServiceControl Make(bool AElevated) {
     TScServiceControlOptions Options;
-    Options.Identity = {"KorvelServis", "KorvelServis Sync", "Veritabani Senkronizasyon Servisi",
-                        {KExe, "/install"}, {KExe, "/uninstall"}};
+    Options.Identity = {"KorvelServis",
+                        "KorvelServis Sync",
+                        "Veritabani Senkronizasyon Servisi",
+                        {KExe, "/install"},
+                        {KExe, "/uninstall"}};
     Options.Elevated = AElevated;
     Options.UninstallPause = std::chrono::milliseconds(0);
+    Options.SetUpAccount = [this](const TServiceIdentity&, const std::string& AExecutablePath) {
+      SetUps.push_back(AExecutablePath);
+      return TServiceChangeResult{TServiceChangeOutcome::coDone, {}};
+    };
     return TScServiceControl(Options, Runner, Elevated);
   }
 };
@@ -44,7 +53,7 @@ TEST(ScServiceControl, RegistersTheQuotedPathFollowedByTheServiceSwitch) {
   const TServiceIdentity Identity{"KorvelServis", "KorvelServis Sync", "Veritabani Senkronizasyon Servisi", {}, {}};
   EXPECT_EQ(win32::Utf8(win32::CommandLine(ScCreateArguments(Identity, KExe), 1)),
             "create KorvelServis binPath= \"\\\"" + KExe +
-                "\\\" /service\" start= auto DisplayName= \"KorvelServis Sync\"");
+                "\\\" /service\" start= auto DisplayName= \"KorvelServis Sync\" obj= \"NT SERVICE\\KorvelServis\"");
   for (const std::string Refused : {"KorvelServis.exe", "C:\\a\"b\\KorvelServis.exe", ""})
     EXPECT_THROW(ScCreateArguments(Identity, Refused), std::invalid_argument) << Refused;
 
@@ -66,21 +75,31 @@ TEST(ScServiceControl, RunsTheCommandsOfEachChange) {
   const auto Start = [](TServiceControl& C) { return C.Start(); };
   const auto Stop = [](TServiceControl& C) { return C.Stop(); };
   const TCase Cases[] = {
-      {"install", true, [](TServiceControl& C) { return InstallService(C, true, KExe); },
+      {"install",
+       true,
+       [](TServiceControl& C) { return InstallService(C, true, KExe); },
        {ScCreateArguments({"KorvelServis", "KorvelServis Sync", "", {}, {}}, KExe),
         {"sc.exe", "description", "KorvelServis", "Veritabani Senkronizasyon Servisi"}},
        {}},
-      {"uninstall", true, [](TServiceControl& C) { return UninstallService(C, true); },
+      {"uninstall",
+       true,
+       [](TServiceControl& C) { return UninstallService(C, true); },
        {{"sc.exe", "stop", "KorvelServis"}, {"sc.exe", "delete", "KorvelServis"}},
        {}},
       {"start", true, Start, {{"sc.exe", "start", "KorvelServis"}}, {}},
       {"stop", true, Stop, {{"sc.exe", "stop", "KorvelServis"}}, {}},
       {"install command, elevated", true, [](TServiceControl& C) { return C.Install(); }, {{KExe, "/install"}}, {}},
       // Without rights the program runs itself again through "runas", and sc.exe runs the same way.
-      {"install, not elevated", false, [](TServiceControl& C) { return InstallService(C, false, KExe); },
-       {}, {{KExe, "/install"}}},
-      {"uninstall, not elevated", false, [](TServiceControl& C) { return UninstallService(C, false); },
-       {}, {{KExe, "/uninstall"}}},
+      {"install, not elevated",
+       false,
+       [](TServiceControl& C) { return InstallService(C, false, KExe); },
+       {},
+       {{KExe, "/install"}}},
+      {"uninstall, not elevated",
+       false,
+       [](TServiceControl& C) { return UninstallService(C, false); },
+       {},
+       {{KExe, "/uninstall"}}},
       {"start, not elevated", false, Start, {}, {{"sc.exe", "start", "KorvelServis"}}},
       {"stop, not elevated", false, Stop, {}, {{"sc.exe", "stop", "KorvelServis"}}},
   };
@@ -112,11 +131,15 @@ TEST(ScServiceControl, TellsRefusedFromNotLaunchedFromFailed) {
   } Cases[] = {
       {"prompt declined", false, Refused, TServiceChangeOutcome::coElevationRefused, "izni"},
       {"not launched", false, NotStarted, TServiceChangeOutcome::coNotLaunched, "dosya bulunamadı"},
-      {"failed behind the prompt: the code's own text", false, Answer(true, 1060),
-       TServiceChangeOutcome::coFailed, "1060: " + win32::ErrorMessage(1060)},
+      {"failed behind the prompt: the code's own text", false, Answer(true, 1060), TServiceChangeOutcome::coFailed,
+       "1060: " + win32::ErrorMessage(1060)},
       {"failed with rights: sc.exe's words", true,
        Answer(true, 1056, "[SC] StartService FAILED 1056:\r\n\r\nAn instance of the service is already running.\r\n"),
        TServiceChangeOutcome::coFailed, "An instance of the service is already running."},
+      {"sc.exe's words in the OEM code page", true,
+       Answer(true, 1056,
+              win32::OemFromUtf8("[SC] StartService FAILED 1056:\r\n\r\nHizmet örneği çalışıyor: Ölçü.\r\n")),
+       TServiceChangeOutcome::coFailed, win32::Utf8FromOem(win32::OemFromUtf8("Hizmet örneği çalışıyor: Ölçü."))},
       {"time limit", true, Answer(true, -1, "", true), TServiceChangeOutcome::coFailed, "zaman"},
   };
   for (const auto& Case : Cases) {
@@ -129,21 +152,39 @@ TEST(ScServiceControl, TellsRefusedFromNotLaunchedFromFailed) {
   }
 }
 
-// A failed registration ends the install before the description; a failed description does not
-// undo a registration that worked.
-TEST(ScServiceControl, TheDescriptionFollowsOnlyASuccessfulRegistration) {
-  TControlFixture Fixture;
+// The service is set up to run this program as its own account once it is registered, also when
+// an earlier version registered it (as the system account); a refused registration ends the install
+// before the set-up and the description.
+TEST(ScServiceControl, TheAccountIsSetUpAndTheDescriptionFollowsOnlyAServiceThatIsRegistered) {
   const auto Create = ScCreateArguments({"KorvelServis", "KorvelServis Sync", "", {}, {}}, KExe);
-  Fixture.Runner->SetAnswer(Create, Answer(true, 1073, "[SC] CreateService FAILED 1073:\r\n\r\nThe specified service already exists.\r\n"));
-  const TServiceChangeResult Failed = Fixture.Make(true).Register(KExe);
-  EXPECT_EQ(Failed.Outcome, TServiceChangeOutcome::coFailed);
-  EXPECT_NE(Failed.Message.find("already exists"), std::string::npos) << Failed.Message;
-  EXPECT_EQ(Fixture.Runner->Commands(), TCommands{Create});
-
-  TControlFixture Second;
-  Second.Runner->SetAnswer({"sc.exe", "description", "KorvelServis", "Veritabani Senkronizasyon Servisi"},
-                           Answer(true, 5));
-  EXPECT_TRUE(Second.Make(true).Register(KExe).Done());
+  const std::vector<std::string> Describe = {"sc.exe", "description", "KorvelServis",
+                                             "Veritabani Senkronizasyon Servisi"};
+  struct TCase {
+    const char* Name;
+    TCommandResult CreateAnswer;
+    bool Done;
+    TCommands Commands;
+  } Cases[] = {
+      {"registered now", Answer(true, 0), true, {Create, Describe}},
+      {"registered already",
+       Answer(true, 1073, "[SC] CreateService FAILED 1073:\r\n\r\nThe specified service already exists.\r\n"),
+       true,
+       {Create, Describe}},
+      {"refused", Answer(true, 5, "[SC] OpenSCManager FAILED 5:\r\n\r\nAccess is denied.\r\n"), false, {Create}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TControlFixture Fixture;
+    Fixture.Runner->SetAnswer(Create, Case.CreateAnswer);
+    Fixture.Runner->SetAnswer(Describe, Answer(true, 5));  // its outcome is not examined
+    const TServiceChangeResult Result = Fixture.Make(true).Register(KExe);
+    EXPECT_EQ(Result.Done(), Case.Done) << Result.Message;
+    if (!Case.Done) {
+      EXPECT_NE(Result.Message.find("Access is denied"), std::string::npos) << Result.Message;
+    }
+    EXPECT_EQ(Fixture.Runner->Commands(), Case.Commands);
+    EXPECT_EQ(Fixture.SetUps, Case.Done ? std::vector<std::string>{KExe} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

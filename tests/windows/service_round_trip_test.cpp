@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -61,8 +63,10 @@ std::string ReadText(const std::string& APath) {
 
 // What the service control manager holds of the service.
 struct TRegistered {
-  std::string DisplayName, BinaryPath, Description;
+  std::string DisplayName, BinaryPath, Description, Account;
   DWORD StartType = 0;
+  // The privileges it keeps; unknown when the service manager keeps no such list (wine's).
+  std::optional<std::vector<std::string>> Privileges;
 };
 
 TRegistered Registered(const std::string& AName) {
@@ -78,6 +82,14 @@ TRegistered Registered(const std::string& AName) {
     Result.DisplayName = win32::Utf8(Config->lpDisplayName);
     Result.BinaryPath = win32::Utf8(Config->lpBinaryPathName);
     Result.StartType = Config->dwStartType;
+    Result.Account = Config->lpServiceStartName ? win32::Utf8(Config->lpServiceStartName) : "";
+  }
+  std::vector<unsigned char> Required(8192);
+  if (::QueryServiceConfig2W(Service.get(), SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, Required.data(),
+                             DWORD(Required.size()), &Needed)) {
+    Result.Privileges.emplace();
+    const wchar_t* Name = reinterpret_cast<SERVICE_REQUIRED_PRIVILEGES_INFOW*>(Required.data())->pmszRequiredPrivileges;
+    for (; Name && *Name; Name += std::wcslen(Name) + 1) Result.Privileges->push_back(win32::Utf8(Name));
   }
   std::vector<unsigned char> Described(8192);
   auto* Description = reinterpret_cast<SERVICE_DESCRIPTIONW*>(Described.data());
@@ -86,6 +98,17 @@ TRegistered Registered(const std::string& AName) {
       Description->lpDescription)
     Result.Description = win32::Utf8(Description->lpDescription);
   return Result;
+}
+
+// Wine's service manager registers a service under its own account but cannot start it so: the
+// test moves it to the system account before it starts it (the registration is checked apart).
+void RunAsSystemAccount(const std::string& AName) {
+  const TScHandle Manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  const TScHandle Service(Manager ? ::OpenServiceW(Manager.get(), win32::Wide(AName).c_str(), SERVICE_CHANGE_CONFIG)
+                                  : nullptr);
+  ASSERT_TRUE(Service);
+  ASSERT_TRUE(::ChangeServiceConfigW(Service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr,
+                                     nullptr, nullptr, nullptr, L"LocalSystem", L"", nullptr));
 }
 
 // KorvelServis.exe copied into a folder with blanks and Turkish letters, its settings beside it;
@@ -134,6 +157,7 @@ class TServiceFolder {
     if (FControl->QueryState() != TServiceRunState::rsNotInstalled)
       return ::testing::AssertionFailure() << "a KorvelServis service is there already";
     for (const char* Switch : {"/install", "/start"}) {
+      if (std::string(Switch) == "/start") RunAsSystemAccount("KorvelServis");
       const TProcessResult Result = Run(Switch);
       if (!Result.Succeeded())
         return ::testing::AssertionFailure() << Switch << ": " << Result.ExitCode << " " << Result.StdErr;
@@ -145,7 +169,8 @@ class TServiceFolder {
  private:
   test::TTempDir FRoot{"korvel-servis-"};
   std::string FFolder = FRoot.Path() + "Program Files\\Korvel Şube\\";
-  std::unique_ptr<TServiceControl> FControl = CreateSystemServiceControl({"KorvelServis", "KorvelServis Sync", "", {}, {}});
+  std::unique_ptr<TServiceControl> FControl =
+      CreateSystemServiceControl({"KorvelServis", "KorvelServis Sync", "", {}, {}});
   bool FInstalled = false;
 };
 
@@ -175,7 +200,8 @@ TEST_F(ServiceRoundTrip, InstallStartSyncStopUninstall) {
     AConfig.Sync.Aktif = true;
     AConfig.Sync.Urunler = TSyncMode::smFromMerkez;
   });
-  ASSERT_EQ(Service.Control().QueryState(), TServiceRunState::rsNotInstalled) << "a KorvelServis service is there already";
+  ASSERT_EQ(Service.Control().QueryState(), TServiceRunState::rsNotInstalled)
+      << "a KorvelServis service is there already";
 
   TProcessResult Result = Service.Run("/install");
   ASSERT_TRUE(Result.Succeeded()) << Result.ExitCode << " " << Result.StdErr;
@@ -184,8 +210,17 @@ TEST_F(ServiceRoundTrip, InstallStartSyncStopUninstall) {
   EXPECT_EQ(Registration.Description, "Veritabani Senkronizasyon Servisi");
   EXPECT_EQ(Registration.StartType, DWORD(SERVICE_AUTO_START));
   EXPECT_EQ(Registration.BinaryPath, "\"" + Service.Exe() + "\" /service");
+  // Its own account, not the system's, with of the privileges only the one every process needs.
+  EXPECT_EQ(Registration.Account, "NT SERVICE\\KorvelServis");
+  if (Registration.Privileges) {
+    EXPECT_EQ(*Registration.Privileges, std::vector<std::string>{"SeChangeNotifyPrivilege"});
+  }
+  // What the account is given exists: the settings, the state and the log folder.
+  for (const char* Name : {"sync-config.json", "sync-state.json", "logs"})
+    EXPECT_TRUE(fs::exists(PathFromUtf8(Service.Folder() + Name))) << Name;
   EXPECT_EQ(Service.Control().QueryState(), TServiceRunState::rsStopped);
 
+  RunAsSystemAccount("KorvelServis");
   Result = Service.Run("/start");
   ASSERT_TRUE(Result.Succeeded()) << Result.ExitCode << " " << Result.StdErr;
   EXPECT_TRUE(WaitUntil([&] { return Service.Control().IsRunning(); }, 30s));
@@ -212,6 +247,30 @@ TEST_F(ServiceRoundTrip, InstallStartSyncStopUninstall) {
   EXPECT_EQ(Result.StdErr.rfind("KorvelServis kaldırılamadı: ", 0), 0u) << Result.StdErr;
 }
 
+// A service an earlier version registered, as the system account (sc create without an account),
+// is moved to its own account by /install, which then succeeds.
+TEST_F(ServiceRoundTrip, AnEarlierRegistrationAsTheSystemAccountIsMovedToItsOwn) {
+  TServiceFolder Service([](TAppConfig&, const std::string&) {});
+  ASSERT_EQ(Service.Control().QueryState(), TServiceRunState::rsNotInstalled)
+      << "a KorvelServis service is there already";
+  {
+    const TScHandle Manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    ASSERT_TRUE(Manager);
+    const std::wstring Command = L"\"" + win32::Wide(Service.Exe()) + L"\" /service";
+    const TScHandle Earlier(::CreateServiceW(Manager.get(), L"KorvelServis", L"KorvelServis Sync", SERVICE_ALL_ACCESS,
+                                             SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                             Command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(Earlier);
+  }
+  ASSERT_EQ(Registered("KorvelServis").Account, "LocalSystem");
+  const TProcessResult Result = Service.Run("/install");
+  EXPECT_TRUE(Result.Succeeded()) << Result.ExitCode << " " << Result.StdErr;
+  const TRegistered Registration = Registered("KorvelServis");
+  EXPECT_EQ(Registration.Account, "NT SERVICE\\KorvelServis");
+  EXPECT_EQ(Registration.BinaryPath, "\"" + Service.Exe() + "\" /service");
+  EXPECT_EQ(Registration.Description, "Veritabani Senkronizasyon Servisi");
+}
+
 // The service must end long before its time-outs even when its pass waits on a server that took
 // the connection and never answers.
 TEST_F(ServiceRoundTrip, AStopWhileAPassWaitsOnASilentMerkezEndsTheService) {
@@ -221,7 +280,8 @@ TEST_F(ServiceRoundTrip, AStopWhileAPassWaitsOnASilentMerkezEndsTheService) {
     AConfig.Merkez.Port = Silent.Port();
   });
   ASSERT_TRUE(Service.InstallAndStart());
-  ASSERT_TRUE(WaitUntil([&] { return Service.Log().find("Merkez DB bağlantısı açılıyor: ") != std::string::npos; }, 30s))
+  ASSERT_TRUE(
+      WaitUntil([&] { return Service.Log().find("Merkez DB bağlantısı açılıyor: ") != std::string::npos; }, 30s))
       << Service.Log();
 
   const auto Start = std::chrono::steady_clock::now();
@@ -259,14 +319,16 @@ TEST_F(ServiceRoundTrip, AStopDuringADumpWaitsForTheWholeBackupAndRaisesItsCheck
   ASSERT_TRUE(Service.Run("/stop").Succeeded());
   DWORD HighestCheckPoint = 0;
   bool SawStopPending = false;
-  EXPECT_TRUE(WaitUntil([&] {
-    const auto [State, CheckPoint] = ServiceStatus();
-    if (State == SERVICE_STOP_PENDING) {
-      SawStopPending = true;
-      HighestCheckPoint = std::max(HighestCheckPoint, CheckPoint);
-    }
-    return State == SERVICE_STOPPED;
-  }, 60s));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto [State, CheckPoint] = ServiceStatus();
+        if (State == SERVICE_STOP_PENDING) {
+          SawStopPending = true;
+          HighestCheckPoint = std::max(HighestCheckPoint, CheckPoint);
+        }
+        return State == SERVICE_STOPPED;
+      },
+      60s));
   EXPECT_TRUE(SawStopPending);
   EXPECT_GE(HighestCheckPoint, 2u) << "the stop report was not renewed while the dump ran";
   EXPECT_EQ(Files(), std::vector<std::string>{".zip"});

@@ -9,13 +9,17 @@
 //   test_child exedir             prints the folder of its executable as the program sees it
 //   test_child lock PATH MS       takes the file lock of PATH: prints "locked" and holds it MS,
 //                                 or prints "busy"
+//   test_child pipe               prints the name of the pipe its output goes to, then the owner
+//                                 and access list of that pipe (SDDL), each on a line
 
 #include "platform/app_dir.h"
 #include "platform/file_lock.h"
 #include "platform/windows/win32.h"
 
+#include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <fstream>
@@ -87,6 +91,24 @@ int wmain(int argc, wchar_t** argv) {
     }
     Print("locked\n");
     ::Sleep(DWORD(std::stoul(Args[2])));
+    return 0;
+  }
+  if (Mode == "pipe") {
+    const HANDLE Out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    std::vector<unsigned char> Buffer(sizeof(FILE_NAME_INFO) + 2048);
+    auto* Name = reinterpret_cast<FILE_NAME_INFO*>(Buffer.data());
+    if (!::GetFileInformationByHandleEx(Out, FileNameInfo, Name, DWORD(Buffer.size()))) return 5;
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    constexpr SECURITY_INFORMATION KWhat = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    if (::GetSecurityInfo(Out, SE_KERNEL_OBJECT, KWhat, nullptr, nullptr, nullptr, nullptr, &Descriptor) !=
+        ERROR_SUCCESS)
+      return 6;
+    wchar_t* Sddl = nullptr;
+    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(Descriptor, SDDL_REVISION_1, KWhat, &Sddl, nullptr))
+      return 7;
+    Print(Utf8(std::wstring(Name->FileName, Name->FileNameLength / sizeof(wchar_t))) + "\n" + Utf8(Sddl) + "\n");
+    ::LocalFree(Sddl);
+    ::LocalFree(Descriptor);
     return 0;
   }
   return 2;

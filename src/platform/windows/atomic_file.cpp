@@ -25,7 +25,8 @@ class TTempFile {
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
       std::wstring Name = ATarget + L".";
       for (int I = 0; I < 6; ++I) Name += KLetters[Random() % 36];
-      FHandle.Reset(::CreateFileW(Name.c_str(), GENERIC_WRITE, 0, ASecurity, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      FHandle.Reset(
+          ::CreateFileW(Name.c_str(), GENERIC_WRITE, 0, ASecurity, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (FHandle) {
         FPath = Name;
         return;
@@ -106,10 +107,26 @@ PSECURITY_DESCRIPTOR KeptPrivateSecurity(const std::wstring& APath) {
 
 namespace {
 
+// The service's own account may change its files beside the program but not create new ones there
+// (it could plant a DLL that the control panel would load with an administrator's rights): its
+// files are then rewritten where they are.
+void WriteInPlace(const std::wstring& APath, std::string_view AContent, const std::string& AName) {
+  const TUniqueHandle File(::CreateFileW(APath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!File) win32::ThrowLastError("cannot write " + AName);
+  if (!win32::IsPlainDiskFile(File.Get())) win32::ThrowError(ERROR_CANT_ACCESS_FILE, AName + " is not a regular file");
+  win32::WriteAt(File.Get(), 0, AContent.data(), AContent.size(), "cannot write " + AName);
+  LARGE_INTEGER End{};
+  End.QuadPart = LONGLONG(AContent.size());
+  if (!::SetFilePointerEx(File.Get(), End, nullptr, FILE_BEGIN) || !::SetEndOfFile(File.Get()) ||
+      !::FlushFileBuffers(File.Get()))
+    win32::ThrowLastError("cannot write " + AName);
+}
+
 // AAlwaysPrivate: a file that holds secrets; a new one gets the private access list, an existing one
 // the list it keeps (KeptPrivateSecurity).
 void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t ANewFileMode, bool AAlwaysPrivate) {
-  const std::wstring Path = win32::Wide(APath);
+  const std::wstring Path = win32::LongPath(APath);
   const bool Exists = ::GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
   // An existing file keeps its access list (a private one only what KeptPrivateSecurity lets it):
   // the new text is written under it from the start. A new file that only its owner may read gets
@@ -128,7 +145,15 @@ void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t
     Security = Private->Attributes();
   }
 
-  TTempFile Temp(Path, Security);
+  std::optional<TTempFile> Made;
+  try {
+    Made.emplace(Path, Security);
+  } catch (const std::system_error& E) {
+    if (!Exists || AAlwaysPrivate || E.code().value() != int(ERROR_ACCESS_DENIED)) throw;
+    WriteInPlace(Path, AContent, APath);
+    return;
+  }
+  TTempFile& Temp = *Made;
   const char* Data = AContent.data();
   std::size_t Left = AContent.size();
   while (Left > 0) {
@@ -142,8 +167,8 @@ void WriteAtomically(const std::string& APath, std::string_view AContent, mode_t
   Temp.Close();
   // ReplaceFile also keeps the old file's attributes, creation time and access list (so not for a
   // private file, whose list must be the new one).
-  if (Exists && !AAlwaysPrivate && ::ReplaceFileW(Path.c_str(), Temp.Path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                               nullptr)) {
+  if (Exists && !AAlwaysPrivate &&
+      ::ReplaceFileW(Path.c_str(), Temp.Path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     Temp.Committed();
     return;
   }
@@ -163,7 +188,7 @@ void WritePrivateFileAtomically(const std::string& APath, std::string_view ACont
 }
 
 std::string ReadWholeFile(const std::string& APath) {
-  const TUniqueHandle File(::CreateFileW(win32::Wide(APath).c_str(), GENERIC_READ,
+  const TUniqueHandle File(::CreateFileW(win32::LongPath(APath).c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!File) win32::ThrowLastError("cannot read " + APath);

@@ -6,7 +6,7 @@ namespace korvel {
 
 TDateTime FileCreationTime(const std::string& APath) {
   WIN32_FILE_ATTRIBUTE_DATA Info{};
-  if (!::GetFileAttributesExW(win32::Wide(APath).c_str(), GetFileExInfoStandard, &Info))
+  if (!::GetFileAttributesExW(win32::LongPath(APath).c_str(), GetFileExInfoStandard, &Info))
     win32::ThrowLastError(APath);
   SYSTEMTIME Utc{}, Local{};
   if (!::FileTimeToSystemTime(&Info.ftCreationTime, &Utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &Utc, &Local))

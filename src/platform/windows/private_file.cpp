@@ -28,7 +28,7 @@ win32::TUniqueHandle CreateNew(const std::wstring& APath) {
 }  // namespace
 
 TPrivateFile TPrivateFile::ReplacingName(const std::string& APath) {
-  const std::wstring Path = win32::Wide(APath);
+  const std::wstring Path = win32::LongPath(APath);
   for (int Attempt = 0; Attempt < KMaxReplaceAttempts; ++Attempt) {
     win32::TUniqueHandle File = CreateNew(Path);
     if (File) return TPrivateFile(APath, reinterpret_cast<std::intptr_t>(File.Release()));
@@ -52,7 +52,7 @@ TPrivateFile TPrivateFile::WithUniqueName(const std::string& APathPrefix) {
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
     std::string Path = APathPrefix;
     for (int I = 0; I < 6; ++I) Path += KLetters[Random() % 36];
-    win32::TUniqueHandle File = CreateNew(win32::Wide(Path));
+    win32::TUniqueHandle File = CreateNew(win32::LongPath(Path));
     if (File) return TPrivateFile(Path, reinterpret_cast<std::intptr_t>(File.Release()));
     const DWORD Error = ::GetLastError();
     if (Error != ERROR_FILE_EXISTS && Error != ERROR_ALREADY_EXISTS) win32::ThrowError(Error, Path);

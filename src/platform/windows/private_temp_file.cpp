@@ -48,7 +48,7 @@ TPrivateTempFile::TPrivateTempFile(const std::string& APrefix, const std::string
 TPrivateTempFile::~TPrivateTempFile() {
   if (FPath.empty()) return;
   try {
-    ::DeleteFileW(win32::Wide(FPath).c_str());
+    ::DeleteFileW(win32::LongPath(FPath).c_str());
   } catch (...) {
   }
 }

@@ -4,8 +4,9 @@
 
 #include "platform/windows/win32.h"
 
+#include <bcrypt.h>
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +17,20 @@ namespace {
 
 using TSteadyClock = std::chrono::steady_clock;
 using win32::TUniqueHandle;
+
+// ABytes random bytes from the system's generator, as hexadecimal digits.
+std::wstring RandomHex(std::size_t ABytes) {
+  std::vector<unsigned char> Bytes(ABytes);
+  if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, Bytes.data(), ULONG(Bytes.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    throw std::runtime_error("BCryptGenRandom");
+  static const wchar_t KDigits[] = L"0123456789abcdef";
+  std::wstring Text;
+  for (const unsigned char Byte : Bytes) {
+    Text += KDigits[Byte >> 4];
+    Text += KDigits[Byte & 15];
+  }
+  return Text;
+}
 
 SECURITY_ATTRIBUTES Inheritable() { return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
 
@@ -33,15 +48,17 @@ TUniqueHandle OpenNullDevice(bool AForWriting) {
 class TPipeReader {
  public:
   TPipeReader(std::string& AInto, std::size_t ALimit) : FInto(AInto), FLimit(ALimit) {
-    static std::atomic<unsigned> Counter{0};
-    const std::wstring Name = L"\\\\.\\pipe\\korvel-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(Counter++) + L"-" + std::to_wstring(::GetTickCount64());
-    FRead.Reset(::CreateNamedPipeW(Name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                   PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0,
-                                   nullptr));
+    // A name nobody can guess, and only this process's account let in: another account can neither
+    // take the name first nor open the pipe.
+    const std::wstring Name = L"\\\\.\\pipe\\korvel-" + RandomHex(16);
+    win32::TOwnerOnlySecurity PipeSecurity;
+    FRead.Reset(::CreateNamedPipeW(
+        Name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0, PipeSecurity.Attributes()));
     if (!FRead) win32::ThrowLastError("CreateNamedPipe");
     SECURITY_ATTRIBUTES Security = Inheritable();
-    FWrite.Reset(::CreateFileW(Name.c_str(), GENERIC_WRITE, 0, &Security, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FWrite.Reset(
+        ::CreateFileW(Name.c_str(), GENERIC_WRITE, 0, &Security, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!FWrite) win32::ThrowLastError("pipe");
     FEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!FEvent) win32::ThrowLastError("CreateEvent");
@@ -129,7 +146,8 @@ class TInheritList {
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &Size);
     FBuffer.resize(Size);
     FList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(FBuffer.data());
-    if (!::InitializeProcThreadAttributeList(FList, 1, 0, &Size)) win32::ThrowLastError("InitializeProcThreadAttributeList");
+    if (!::InitializeProcThreadAttributeList(FList, 1, 0, &Size))
+      win32::ThrowLastError("InitializeProcThreadAttributeList");
     if (!::UpdateProcThreadAttribute(FList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, FHandles.data(),
                                      FHandles.size() * sizeof(HANDLE), nullptr, nullptr)) {
       ::DeleteProcThreadAttributeList(FList);
@@ -179,8 +197,10 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
   TProcessResult Result;
   const bool Capture = !AOptions.Detach;
   std::unique_ptr<TPipeReader> ErrReader, OutReader;
-  if (Capture && AOptions.CaptureStdErr) ErrReader = std::make_unique<TPipeReader>(Result.StdErr, AOptions.MaxCaptureBytes);
-  if (Capture && AOptions.CaptureStdOut) OutReader = std::make_unique<TPipeReader>(Result.StdOut, AOptions.MaxCaptureBytes);
+  if (Capture && AOptions.CaptureStdErr)
+    ErrReader = std::make_unique<TPipeReader>(Result.StdErr, AOptions.MaxCaptureBytes);
+  if (Capture && AOptions.CaptureStdOut)
+    OutReader = std::make_unique<TPipeReader>(Result.StdOut, AOptions.MaxCaptureBytes);
   const TUniqueHandle NullIn = OpenNullDevice(false);
   TUniqueHandle NullOut;
   if (!ErrReader || !OutReader) NullOut = OpenNullDevice(true);
@@ -203,7 +223,8 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
   Startup.StartupInfo.hStdInput = NullIn.Get();
   Startup.StartupInfo.hStdOutput = OutFile ? OutFile.Get() : OutReader ? OutReader->WriteEnd() : NullOut.Get();
   Startup.StartupInfo.hStdError = ErrReader ? ErrReader->WriteEnd() : NullOut.Get();
-  const TInheritList Inherit({Startup.StartupInfo.hStdInput, Startup.StartupInfo.hStdOutput, Startup.StartupInfo.hStdError});
+  const TInheritList Inherit(
+      {Startup.StartupInfo.hStdInput, Startup.StartupInfo.hStdOutput, Startup.StartupInfo.hStdError});
   Startup.lpAttributeList = Inherit.Get();
 
   // Suspended until it is in its job, so nothing it starts can escape the job.
@@ -237,7 +258,8 @@ TProcessResult RunProcess(const TProcessOptions& AOptions) {
   }
 
   const bool Limited = AOptions.TimeLimitMs >= 0;
-  const auto Deadline = TSteadyClock::now() + std::chrono::milliseconds(std::max<std::int64_t>(AOptions.TimeLimitMs, 0));
+  const auto Deadline =
+      TSteadyClock::now() + std::chrono::milliseconds(std::max<std::int64_t>(AOptions.TimeLimitMs, 0));
   bool TimedOut = false;
   for (TPipeReader* Reader : {ErrReader.get(), OutReader.get()})
     if (Reader) Reader->Pump();

@@ -14,7 +14,7 @@ HANDLE AsHandle(std::intptr_t AHandle) { return reinterpret_cast<HANDLE>(AHandle
 TReadOnlyFile::TReadOnlyFile(const std::string& APath) {
   // Shared for writing and deleting: the program that keeps the file may go on appending to it,
   // rotate it or remove it while it is open here.
-  win32::TUniqueHandle File(::CreateFileW(win32::Wide(APath).c_str(), GENERIC_READ,
+  win32::TUniqueHandle File(::CreateFileW(win32::LongPath(APath).c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!File) win32::ThrowLastError(APath);

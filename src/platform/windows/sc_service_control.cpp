@@ -1,5 +1,6 @@
 #include "platform/windows/sc_service_control.h"
 
+#include "platform/service_account.h"
 #include "platform/tool_message.h"
 #include "platform/windows/elevated_command_runner.h"
 #include "platform/windows/win32.h"
@@ -31,8 +32,38 @@ bool IsFullWindowsPath(const std::string& APath) {
 std::vector<std::string> ScCreateArguments(const TServiceIdentity& AIdentity, const std::string& AExecutablePath) {
   if (!IsFullWindowsPath(AExecutablePath) || AExecutablePath.find('"') != std::string::npos)
     throw std::invalid_argument("servis için programın tırnaksız tam yolu gerekir: " + AExecutablePath);
-  return {KSc,      "create", AIdentity.Name, "binPath=", "\"" + AExecutablePath + "\" /service",
-          "start=", "auto",   "DisplayName=", AIdentity.DisplayName};
+  return {KSc,    "create",       AIdentity.Name,        "binPath=", "\"" + AExecutablePath + "\" /service", "start=",
+          "auto", "DisplayName=", AIdentity.DisplayName, "obj=",     ServiceAccountName(AIdentity.Name)};
+}
+
+TServiceChangeResult SetUpServiceAccount(const TServiceIdentity& AIdentity, const std::string& AExecutablePath) {
+  try {
+    const TScHandle Manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!Manager) win32::ThrowLastError("OpenSCManager");
+    const TScHandle Service(::OpenServiceW(Manager.get(), win32::Wide(AIdentity.Name).c_str(), SERVICE_CHANGE_CONFIG));
+    if (!Service) win32::ThrowLastError("OpenService " + AIdentity.Name);
+    // Also what moves a registration of an earlier version, as the system account, to its own.
+    const std::wstring Command = L"\"" + win32::Wide(AExecutablePath) + L"\" /service";
+    const std::wstring Account = win32::Wide(ServiceAccountName(AIdentity.Name));
+    if (!::ChangeServiceConfigW(Service.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_NO_CHANGE,
+                                Command.c_str(), nullptr, nullptr, nullptr, Account.c_str(), nullptr,
+                                win32::Wide(AIdentity.DisplayName).c_str()))
+      win32::ThrowLastError("ChangeServiceConfig");
+    // Its own SID in its token, and of the privileges only the one every process needs. A service
+    // manager that keeps neither (wine's) says so with ERROR_INVALID_LEVEL.
+    SERVICE_SID_INFO SidType{SERVICE_SID_TYPE_UNRESTRICTED};
+    if (!::ChangeServiceConfig2W(Service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &SidType) &&
+        ::GetLastError() != ERROR_INVALID_LEVEL)
+      win32::ThrowLastError("ChangeServiceConfig2 SERVICE_SID_INFO");
+    wchar_t Privileges[] = L"SeChangeNotifyPrivilege\0";
+    SERVICE_REQUIRED_PRIVILEGES_INFOW Required{Privileges};
+    if (!::ChangeServiceConfig2W(Service.get(), SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &Required) &&
+        ::GetLastError() != ERROR_INVALID_LEVEL)
+      win32::ThrowLastError("ChangeServiceConfig2 REQUIRED_PRIVILEGES_INFO");
+  } catch (const std::exception& E) {
+    return {TServiceChangeOutcome::coFailed, E.what()};
+  }
+  return Done();
 }
 
 TScServiceControl::TScServiceControl(TScServiceControlOptions AOptions, std::shared_ptr<TCommandRunner> ARunner,
@@ -40,11 +71,17 @@ TScServiceControl::TScServiceControl(TScServiceControlOptions AOptions, std::sha
     : FOptions(std::move(AOptions)), FRunner(std::move(ARunner)), FElevatedRunner(std::move(AElevatedRunner)) {}
 
 TServiceChangeResult TScServiceControl::RunChange(const std::vector<std::string>& AArgs,
-                                                  std::chrono::milliseconds ATimeLimit, TAtTimeLimit AAtLimit) {
+                                                  std::chrono::milliseconds ATimeLimit, TAtTimeLimit AAtLimit,
+                                                  int* AExitCode) {
   if (AArgs.empty() || AArgs.front().empty()) return {TServiceChangeOutcome::coNotLaunched, "komut yok"};
   const std::string& Program = AArgs.front();
-  const TCommandResult Result =
+  TCommandResult Result =
       (FOptions.Elevated ? FRunner : FElevatedRunner)->Run(AArgs, ATimeLimit, TLimitStart::lsAtStart, AAtLimit);
+  if (Program == KSc) {
+    // A console tool writes into a pipe in the OEM code page, not in UTF-8.
+    Result.Output = win32::Utf8FromOem(Result.Output);
+    Result.ErrorOutput = win32::Utf8FromOem(Result.ErrorOutput);
+  }
   if (Result.ElevationRefused) return {TServiceChangeOutcome::coElevationRefused, "yönetici izni verilmedi"};
   if (!Result.Started)
     return {TServiceChangeOutcome::coNotLaunched,
@@ -52,6 +89,7 @@ TServiceChangeResult TScServiceControl::RunChange(const std::vector<std::string>
   if (Result.TimedOut && AAtLimit == TAtTimeLimit::alLeaveRunning)
     return {TServiceChangeOutcome::coStillRunning, Program + " hâlâ çalışıyor"};
   if (Result.TimedOut) return {TServiceChangeOutcome::coFailed, Program + " zaman aşımına uğradı"};
+  if (AExitCode) *AExitCode = Result.ExitCode;
   if (Result.ExitCode != 0) {
     std::string Message = ToolMessage(Result);
     if (Message.empty()) {
@@ -120,7 +158,15 @@ TServiceChangeResult TScServiceControl::Register(const std::string& AExecutableP
   } catch (const std::exception& E) {
     return {TServiceChangeOutcome::coFailed, E.what()};
   }
-  if (TServiceChangeResult Result = RunChange(Create, FOptions.CommandTimeLimit); !Result.Done()) return Result;
+  // A service registered already (by an earlier version, perhaps as the system account) is taken
+  // over: the set-up gives it this program and its own account.
+  // (Not every sc.exe ends with ERROR_SERVICE_EXISTS then: wine's ends with 1.)
+  int CreateCode = 0;
+  if (TServiceChangeResult Result = RunChange(Create, FOptions.CommandTimeLimit, TAtTimeLimit::alEnd, &CreateCode);
+      !Result.Done() && CreateCode != int(ERROR_SERVICE_EXISTS) && !IsInstalled())
+    return Result;
+  if (TServiceChangeResult Result = FOptions.SetUpAccount(FOptions.Identity, AExecutablePath); !Result.Done())
+    return Result;
   // The description runs with the program's own rights and its outcome is not examined: the
   // service is registered either way.
   FRunner->Run({KSc, "description", FOptions.Identity.Name, FOptions.Identity.Description}, FOptions.CommandTimeLimit);

@@ -30,12 +30,12 @@ TFileHandle OpenSharedFileForAppend(const std::string& APath, bool* ANotAFile) n
   try {
     // Append access only: every write lands at the end, whoever else appends at the same time. A
     // link is opened as itself (and then refused), never followed to a file someone else chose.
-    win32::TUniqueHandle File(::CreateFileW(win32::Wide(APath).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    win32::TUniqueHandle File(::CreateFileW(win32::LongPath(APath).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!File) {
       // A folder at the name cannot be opened this way at all.
-      const DWORD Attributes = ::GetFileAttributesW(win32::Wide(APath).c_str());
+      const DWORD Attributes = ::GetFileAttributesW(win32::LongPath(APath).c_str());
       if (ANotAFile != nullptr && Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY))
         *ANotAFile = true;
       return nullptr;

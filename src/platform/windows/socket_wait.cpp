@@ -14,9 +14,7 @@ namespace {
 using TClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<milliseconds>(TClock::now().time_since_epoch()).count();
-}
+std::int64_t NowMs() { return std::chrono::duration_cast<milliseconds>(TClock::now().time_since_epoch()).count(); }
 
 SOCKET AsSocket(std::intptr_t AHandle) { return SOCKET(AHandle); }
 
@@ -103,8 +101,10 @@ TSocketWaitResult WaitForSocket(std::intptr_t ASocket, bool AForRead, int ATimeo
     }
     if (FD_ISSET(Socket, &Read) || FD_ISSET(Socket, &Write))
       return TSocketWaitResult::swReady;  // hang-ups too: the next read says so
-    if (Ready > 0) continue;               // raised just now: go on under the grace
+    if (Ready > 0) continue;              // raised just now: go on under the grace
     if (GraceBound) return TSocketWaitResult::swCancelled;
+    // The socket's own error, which the client library reports with its "Can't connect".
+    ::WSASetLastError(WSAETIMEDOUT);
     return TSocketWaitResult::swTimedOut;
   }
 }

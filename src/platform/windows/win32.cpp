@@ -37,11 +37,48 @@ std::string Utf8(std::wstring_view AWide) {
   return Text;
 }
 
+std::string Utf8FromOem(std::string_view AText) {
+  if (AText.empty()) return {};
+  const int Size = ::MultiByteToWideChar(CP_OEMCP, 0, AText.data(), int(AText.size()), nullptr, 0);
+  if (Size <= 0) return std::string(AText);
+  std::wstring Wide(std::size_t(Size), L'\0');
+  ::MultiByteToWideChar(CP_OEMCP, 0, AText.data(), int(AText.size()), Wide.data(), Size);
+  return Utf8(Wide);
+}
+
+std::string OemFromUtf8(std::string_view AUtf8) {
+  const std::wstring Text = Wide(AUtf8);
+  if (Text.empty()) return {};
+  const int Size = ::WideCharToMultiByte(CP_OEMCP, 0, Text.data(), int(Text.size()), nullptr, 0, nullptr, nullptr);
+  std::string Oem(std::size_t(std::max(Size, 0)), '\0');
+  ::WideCharToMultiByte(CP_OEMCP, 0, Text.data(), int(Text.size()), Oem.data(), Size, nullptr, nullptr);
+  return Oem;
+}
+
+std::wstring LongPath(std::string_view AUtf8) { return LongPath(Wide(AUtf8)); }
+
+std::wstring LongPath(const std::wstring& APath) {
+  if (APath.empty() || APath.starts_with(L"\\\\?\\") || APath.starts_with(L"\\\\.\\")) return APath;
+  std::wstring Full(APath.size() + MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD Length = ::GetFullPathNameW(APath.c_str(), DWORD(Full.size()), Full.data(), nullptr);
+    if (Length == 0) ThrowLastError("GetFullPathName " + Utf8(APath));
+    if (Length < Full.size()) {
+      Full.resize(Length);
+      break;
+    }
+    Full.resize(Length + 1);
+  }
+  if (Full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + Full.substr(2);
+  if (Full.size() >= 2 && Full[1] == L':') return L"\\\\?\\" + Full;
+  return Full;
+}
+
 std::string ErrorMessage(DWORD ACode) {
   wchar_t* Buffer = nullptr;
-  const DWORD Length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ACode, 0,
-      reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
+  const DWORD Length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, ACode, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
   std::wstring Text = Length > 0 && Buffer ? std::wstring(Buffer, Length) : std::wstring();
   if (Buffer) ::LocalFree(Buffer);
   for (wchar_t& C : Text)
@@ -60,9 +97,7 @@ const std::error_category& Win32Category() {
   return Category;
 }
 
-void ThrowError(DWORD ACode, const std::string& AWhat) {
-  throw std::system_error(int(ACode), Win32Category(), AWhat);
-}
+void ThrowError(DWORD ACode, const std::string& AWhat) { throw std::system_error(int(ACode), Win32Category(), AWhat); }
 
 void ThrowLastError(const std::string& AWhat) { ThrowError(::GetLastError(), AWhat); }
 
@@ -172,18 +207,23 @@ std::wstring CurrentUserSid() {
   return Sid;
 }
 
-TPrivateSecurity::TPrivateSecurity() {
-  // Protected: nothing is inherited from the folder, whatever it grants.
-  const std::wstring Sddl = L"D:P(A;;FA;;;" + CurrentUserSid() + L")(A;;FA;;;SY)(A;;FA;;;BA)";
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl.c_str(), SDDL_REVISION_1, &FDescriptor, nullptr))
+TSddlSecurity::TSddlSecurity(const std::wstring& ASddl) {
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(ASddl.c_str(), SDDL_REVISION_1, &FDescriptor, nullptr))
     ThrowLastError("ConvertStringSecurityDescriptorToSecurityDescriptor");
   FAttributes.nLength = sizeof FAttributes;
   FAttributes.lpSecurityDescriptor = FDescriptor;
   FAttributes.bInheritHandle = FALSE;
 }
 
-TPrivateSecurity::~TPrivateSecurity() {
+TSddlSecurity::~TSddlSecurity() {
   if (FDescriptor) ::LocalFree(FDescriptor);
 }
+
+// Protected: nothing is inherited from the folder, whatever it grants.
+TPrivateSecurity::TPrivateSecurity()
+    : TSddlSecurity(L"D:P(A;;FA;;;" + CurrentUserSid() + L")(A;;FA;;;SY)(A;;FA;;;BA)") {}
+
+TOwnerOnlySecurity::TOwnerOnlySecurity()
+    : TSddlSecurity(L"O:" + CurrentUserSid() + L"D:P(A;;GA;;;" + CurrentUserSid() + L")") {}
 
 }  // namespace korvel::win32

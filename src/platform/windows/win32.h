@@ -24,6 +24,17 @@ namespace korvel::win32 {
 // name exactly must not be turned into another one.
 std::wstring Wide(std::string_view AUtf8);
 std::string Utf8(std::wstring_view AWide);
+// Text in the OEM code page, as console tools such as sc.exe write it into a pipe, in UTF-8; what
+// the code page cannot name becomes the system's replacement letter, never an error.
+std::string Utf8FromOem(std::string_view AText);
+// The other way, for tests that stand in for such a tool.
+std::string OemFromUtf8(std::string_view AUtf8);
+
+// APath in the form Win32's file calls take at any length, whether or not the system allows long
+// paths: full, with backslashes and the "\\?\" prefix ("\\?\UNC\" for a share). Paths already in
+// that form and names of devices and pipes ("\\.\...") pass unchanged.
+std::wstring LongPath(std::string_view AUtf8);
+std::wstring LongPath(const std::wstring& APath);
 
 // The system's own text for an error code, on one line, in the user's language.
 std::string ErrorMessage(DWORD ACode);
@@ -71,20 +82,33 @@ bool IsPlainDiskFile(HANDLE AHandle);
 // The folder part of a path (either separator), or "." when it has none.
 std::wstring FolderOf(const std::wstring& APath);
 
-// A security descriptor that lets only the current user, the system account and the
-// administrators at the file: the Windows form of an owner-only file. The service runs as the
-// system account and the control panel as a desktop user, so both keep their access.
-class TPrivateSecurity {
+// A security descriptor written as SDDL, for the SECURITY_ATTRIBUTES of a new object.
+class TSddlSecurity {
  public:
-  TPrivateSecurity();
-  ~TPrivateSecurity();
-  TPrivateSecurity(const TPrivateSecurity&) = delete;
-  TPrivateSecurity& operator=(const TPrivateSecurity&) = delete;
+  explicit TSddlSecurity(const std::wstring& ASddl);
+  ~TSddlSecurity();
+  TSddlSecurity(const TSddlSecurity&) = delete;
+  TSddlSecurity& operator=(const TSddlSecurity&) = delete;
   SECURITY_ATTRIBUTES* Attributes() { return &FAttributes; }
 
  private:
   PSECURITY_DESCRIPTOR FDescriptor = nullptr;
   SECURITY_ATTRIBUTES FAttributes{};
+};
+
+// Lets only the current user, the system account and the administrators at the file: the Windows
+// form of an owner-only file. The service runs as its own account and the control panel as a
+// desktop user, so both keep their access.
+class TPrivateSecurity : public TSddlSecurity {
+ public:
+  TPrivateSecurity();
+};
+
+// Lets only the current user's account in, owned by it: for what no other account, however
+// privileged, needs to open (the pipes of a child's output).
+class TOwnerOnlySecurity : public TSddlSecurity {
+ public:
+  TOwnerOnlySecurity();
 };
 
 // The arguments as one command line, each quoted by the rules the C runtime and
