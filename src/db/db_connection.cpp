@@ -80,12 +80,10 @@ void TDbConnection::Connect() {
   if (!FOptions.SessionTimeZone.empty()) mysql_options(Handle.get(), MYSQL_INIT_COMMAND, ZoneCommand.c_str());
   InstallWaitHook(Handle.get());
   // No new connection once the work is to stop.
-  if (FOptions.Cancel && FOptions.Cancel->Raised())
-    throw MakeError(CR_SERVER_LOST, KCancelledText);
+  if (FOptions.Cancel && FOptions.Cancel->Raised()) throw MakeError(CR_SERVER_LOST, KCancelledText);
   const TDbWaitScope Scope(WaitRule());
-  if (!mysql_real_connect(Handle.get(), FConfig.Host.c_str(), FConfig.User.c_str(),
-                          FConfig.Password.c_str(), FConfig.Database.c_str(),
-                          unsigned(FConfig.Port), nullptr, 0))
+  if (!mysql_real_connect(Handle.get(), FConfig.Host.c_str(), FConfig.User.c_str(), FConfig.Password.c_str(),
+                          FConfig.Database.c_str(), unsigned(FConfig.Port), nullptr, 0))
     throw MakeError(mysql_errno(Handle.get()), mysql_error(Handle.get()));
   FHandle = std::move(Handle);
 }
@@ -123,7 +121,7 @@ void TDbConnection::Fail() {
   const unsigned Code = mysql_errno(FHandle.get());
   const TDbError Error = MakeError(Code, mysql_error(FHandle.get()));
   // The library closes its socket when the link breaks; the handle is then of no further use.
-  if (IsConnectionLost(Code) || mysql_get_socket(FHandle.get()) == MARIADB_INVALID_SOCKET)
+  if (IsConnectionLost(Code) || mysql_get_socket(FHandle.get()) == static_cast<my_socket>(MARIADB_INVALID_SOCKET))
     Disconnect();  // the next Connect opens it afresh; a result being read goes with it
   throw Error;
 }
@@ -157,8 +155,7 @@ TDbResult TDbConnection::Open(std::string_view ASql, TResultMode AMode) {
   st_mysql* Handle = RequireHandle();
   const TDbWaitScope Scope(WaitRule());
   if (mysql_real_query(Handle, ASql.data(), static_cast<unsigned long>(ASql.size())) != 0) Fail();
-  MYSQL_RES* Result =
-      AMode == TResultMode::rmStreamed ? mysql_use_result(Handle) : mysql_store_result(Handle);
+  MYSQL_RES* Result = AMode == TResultMode::rmStreamed ? mysql_use_result(Handle) : mysql_store_result(Handle);
   if (!Result) {
     if (mysql_errno(Handle) != 0) Fail();
     throw MakeError(0, "Sorgu sonuç kümesi döndürmedi");
@@ -183,8 +180,8 @@ void TDbConnection::AppendEscaped(std::string& ATarget, std::string_view AText) 
   st_mysql* Handle = RequireHandle();
   const std::size_t Start = ATarget.size();
   ATarget.resize(Start + AText.size() * 2 + 1);
-  const unsigned long Written = mysql_real_escape_string(Handle, ATarget.data() + Start, AText.data(),
-                                                         static_cast<unsigned long>(AText.size()));
+  const unsigned long Written =
+      mysql_real_escape_string(Handle, ATarget.data() + Start, AText.data(), static_cast<unsigned long>(AText.size()));
   if (Written == static_cast<unsigned long>(-1)) {
     ATarget.resize(Start);
     throw MakeError(0, "Metin bağlantının karakter kümesine uygun değil");
