@@ -100,16 +100,19 @@ TEST_F(ConsistencyCheck, ComparesEachBranchsOwnSales) {
   ASSERT_EQ(Other.Tables.size(), 1u);
   EXPECT_EQ(Found(Other.Tables[0]), "L: M: D:105");
 
-  // Each branch's repair sends its own rows and leaves the other's alone.
+  // A repair never writes a branch's sale over Merkez's row of the same id, which may be another
+  // branch's: each branch's differing sales go back to its push, the one copy that knows which
+  // sales on Merkez are the branch's own. Merkez's rows stay as they were.
   Check(M::smDisabled, M::smToMerkez, true);
-  EXPECT_EQ(Found(RunConsistencyCheck(Config, FApp.Logger(), nullptr, FOptions).Tables[0]), "L: M: D:105");
-  EXPECT_EQ(Found(Check(M::smDisabled, M::smToMerkez).Tables[0]), "L:7 M: D:");
   FOptions.Repair = true;
   RunConsistencyCheck(Config, FApp.Logger(), nullptr, FOptions);
   FOptions.Repair = false;
-  EXPECT_EQ(Found(RunConsistencyCheck(Config, FApp.Logger(), nullptr, FOptions).Tables[0]), "L: M: D:");
-  EXPECT_EQ(MerkezServer().Scalar("SELECT toplam_tutar FROM satislar WHERE id = 12"), "1.00");
-  EXPECT_EQ(MerkezServer().Scalar("SELECT musteri_notu FROM satislar WHERE id = 105"), "iade");
+  EXPECT_EQ(LocalServer().Scalar("SELECT sync_durumu FROM korveldb.satislar WHERE id = 12"), "0");
+  EXPECT_EQ(LocalServer().Scalar("SELECT sync_durumu FROM sube2.satislar WHERE id = 105"), "0");
+  EXPECT_NE(MerkezServer().Scalar("SELECT toplam_tutar FROM satislar WHERE id = 12"), "1.00");
+  EXPECT_EQ(MerkezServer().Scalar("SELECT musteri_notu FROM satislar WHERE id = 105"), "");
+  EXPECT_EQ(Found(Check(M::smDisabled, M::smToMerkez).Tables[0]), "L:7 M: D:12");
+  EXPECT_EQ(Found(RunConsistencyCheck(Config, FApp.Logger(), nullptr, FOptions).Tables[0]), "L: M: D:105");
 }
 
 TEST_F(ConsistencyCheck, SaysWhyItCouldNotCompare) {
