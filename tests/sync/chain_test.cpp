@@ -175,10 +175,10 @@ TEST_F(Chain, ASaleCorrectedAtTheTillAfterItWasSentTravelsAndIsNotPulledBack) {
 TEST_F(Chain, WhatOneBranchSendsReachesTheOthersHoweverOldItsEdit) {
   struct TCase {
     const char* Name;
-    const char* EditTime;  // of B's edit, made while B's service is down
-    bool BLastPassADayAgo;
-  } Cases[] = {{"B's edit made while B was down", "NOW() - INTERVAL 30 SECOND", false},
-               {"B offline for a day", "NOW() - INTERVAL 23 HOUR", true}};
+    const char* LastPassAgo;  // B's last pass, before its service went down
+    const char* EditTime;     // of B's edit, made while B's service is down, before C's last pass
+  } Cases[] = {{"B's edit made while B was down", "INTERVAL 1 MINUTE", "NOW() - INTERVAL 30 SECOND"},
+               {"B offline for a day", "INTERVAL 1 DAY", "NOW() - INTERVAL 23 HOUR"}};
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     MerkezServer().ResetSchema();
@@ -187,10 +187,9 @@ TEST_F(Chain, WhatOneBranchSendsReachesTheOthersHoweverOldItsEdit) {
     TBranch C("sube_c", MerkezServer().DbConfig(), TSyncMode::smBoth, TSyncMode::smDisabled);
     B.Pass();
     C.Pass();
-    if (Case.BLastPassADayAgo) {
-      B.Restart();
-      B.SetLastSync(FMerkez.Open("SELECT NOW() - INTERVAL 1 DAY", TResultMode::rmBuffered).AsDateTime(0));
-    }
+    B.Restart();
+    B.SetLastSync(
+        FMerkez.Open(std::string("SELECT NOW() - ") + Case.LastPassAgo, TResultMode::rmBuffered).AsDateTime(0));
     B.Db->Execute(std::string("UPDATE urunler SET fiyat = 70, guncelleme_tarihi = ") + Case.EditTime + " WHERE id = 3");
     B.Restart();
     C.Pass();

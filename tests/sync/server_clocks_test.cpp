@@ -55,6 +55,8 @@ class ServerClocks : public test::ChangeWindowTest {
       if (Schema.find("CREATE", Start) < End) Db->Execute(Schema.substr(Start, End - Start));
     }
     test::AddUrunler(*Db, 1, 20, "2024-01-01 10:00:00");
+    Db->Execute("UPDATE urunler SET olusturma_zamani = FROM_UNIXTIME(1704103200), guncelleme_tarihi = "
+                "'2024-01-01 10:00:00'");
     TAppConfig Config = AApp.ConfigManager().GetDefaultConfig();
     Config.Local = Branch;
     Config.Merkez = AMerkez;
@@ -93,6 +95,10 @@ TEST_F(ServerClocks, AChangeHeldOpenAcrossPassesOnAServerInAnotherZoneTravelsAnd
     for (TDbConnection* Db : {&Source, &Destination, &Till, &Merkez}) Db->Connect();
     test::AddUrunler(Source, 1, 20, "2024-01-01 10:00:00");
     test::AddUrunler(Destination, 1, 20, "2024-01-01 10:00:00");
+    // The same rows on both sides (one instant in any zone), so that the first pass writes none.
+    for (TDbConnection* Db : {&Source, &Destination})
+      Db->Execute("UPDATE urunler SET olusturma_zamani = FROM_UNIXTIME(1704103200), guncelleme_tarihi = "
+                  "'2024-01-01 10:00:00'");
     Use(Pull ? Other.DbConfig() : Zoned.DbConfig(), Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez,
         Merkez.Config());
     TSyncEngine Engine(Services());
@@ -311,6 +317,12 @@ TEST_F(ServerClocks, AChangeMadeBeforeAClockCorrectionAndARestartTravels) {
     Destination.Connect();
     test::AddUrunler(Source, 1, 20, "2024-01-01 10:00:00");
     test::AddUrunler(Destination, 1, 20, "2024-01-01 10:00:00");
+    // The same rows on both sides, so that the first pass writes none: a row that arrived on Merkez
+    // after the branch's clock had fallen behind would be stamped later than the branch's edit
+    // below reads once the clock is put right, and its own edit would lose to it.
+    for (TDbConnection* Db : {&Source, &Destination})
+      Db->Execute("UPDATE urunler SET olusturma_zamani = FROM_UNIXTIME(1704103200), guncelleme_tarihi = "
+                  "'2024-01-01 10:00:00'");
     Use(Pull ? Right.DbConfig() : Behind.DbConfig(), Pull ? TSyncMode::smFromMerkez : TSyncMode::smToMerkez,
         Pull ? Behind.DbConfig() : Right.DbConfig());
     auto Engine = std::make_unique<TSyncEngine>(Services());
@@ -369,8 +381,10 @@ TEST_F(ServerClocks, ADamagedClockFileIsIgnoredWithALogLineAndWrittenAnew) {
     EXPECT_TRUE(FLog.Has("--- Sync tamamlandı ---"));
     ASSERT_TRUE(Memory());
     EXPECT_EQ(Memory()->LastSync, FConfigManager.State().LastSyncTime);
+    // Rewritten as a private file: the owner (and a group the file had) keep their access, others none.
     const auto Permissions = std::filesystem::status(Path).permissions();
-    EXPECT_EQ(Permissions & std::filesystem::perms::all,
+    EXPECT_EQ(Permissions & std::filesystem::perms::others_all, std::filesystem::perms::none);
+    EXPECT_EQ(Permissions & std::filesystem::perms::owner_all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 }

@@ -40,10 +40,14 @@ std::string Content(TDbConnection& ADb, const std::string& ATable) {
                  ATable + "' AND COLUMN_NAME NOT IN ('guncelleme_tarihi', 'sync_durumu')",
              TResultMode::rmBuffered)
           .AsString(0);
-  return ADb
-      .Open("SELECT SHA2(GROUP_CONCAT(CONCAT_WS(',', " + Columns + ") ORDER BY id SEPARATOR ';'), 256) FROM " + ATable,
-            TResultMode::rmBuffered)
-      .AsString(0);
+  // TIMESTAMP columns read in one zone, whatever the session's own: the same instant reads alike.
+  ADb.Execute("SET @korvel_zone = @@session.time_zone, time_zone = '+00:00'");
+  std::string Digest =
+      ADb.Open("SELECT SHA2(GROUP_CONCAT(CONCAT_WS(',', " + Columns + ") ORDER BY id SEPARATOR ';'), 256) FROM " + ATable,
+               TResultMode::rmBuffered)
+          .AsString(0);
+  ADb.Execute("SET time_zone = @korvel_zone");
+  return Digest;
 }
 
 }  // namespace korvel::test
