@@ -349,8 +349,9 @@ TEST_F(SyncPass, AManualCopyThatFailsPartWayKeepsWhatWasWrittenAndTheNextOneReco
   EXPECT_TRUE(Engine.ManualSyncUrunlerFromMerkez());
   // The failed copy's source was cut with rows still unread, so Merkez is connected afresh.
   EXPECT_TRUE(FLog.Has("Merkez DB bağlantısı açılıyor: "));
-  EXPECT_TRUE(FLog.Has("Manuel sync: 450 ürün merkezden alındı"));
-  EXPECT_EQ(test::Checksum(FLocal, "urunler"), test::Checksum(FMerkez, "urunler"));
+  // The rows the failed copy wrote are alike already: only the rest is written.
+  EXPECT_TRUE(FLog.Has("Manuel sync: 350 ürün merkezden alındı"));
+  EXPECT_EQ(test::Content(FLocal, "urunler"), test::Content(FMerkez, "urunler"));
 }
 
 TEST_F(SyncPass, ManualCopiesIgnoreDirectionsAndState) {
@@ -368,7 +369,8 @@ TEST_F(SyncPass, ManualCopiesIgnoreDirectionsAndState) {
     const char* Line;
   } Cases[] = {
       {&TSyncEngine::ManualSyncUrunlerFromMerkez, "Manuel sync: 3 ürün merkezden alındı"},
-      {&TSyncEngine::ManualSyncUrunlerToMerkez, "Manuel sync: 5 ürün merkeze gönderildi"},
+      // The three products just taken from Merkez are alike there: only the branch's own two are written.
+      {&TSyncEngine::ManualSyncUrunlerToMerkez, "Manuel sync: 2 ürün merkeze gönderildi"},
       {&TSyncEngine::ManualSyncSatislarFromMerkez, "Manuel sync: 2 satış merkezden alındı"},
       // The pulled sale 3 arrived unsent: Merkez holds it as it is, so it is marked without a write.
       {&TSyncEngine::ManualSyncSatislarToMerkez, "Manuel sync: 0 satış merkeze gönderildi"},
