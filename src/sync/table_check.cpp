@@ -372,7 +372,11 @@ void TTableCheck::Repair(const std::vector<std::string>& AKeys) {
   if (FScope.Mode == TSyncMode::smBoth) {
     IntoLocal = TCopyRule::IntoLocal(FLocalOffset);
     IntoMerkez = TCopyRule::IntoMerkez(FLocalOffset);
-    if (FScope.LocalKeysOnly) IntoLocal->KeepUnsent(KSentStateColumn);
+  }
+  // A sale the branch has not sent yet is never replaced, whatever the direction: as in a pull.
+  if (FScope.LocalKeysOnly) {
+    if (!IntoLocal) IntoLocal = TCopyRule::IntoLocal(FLocalOffset);
+    IntoLocal->KeepUnsent(KSentStateColumn);
   }
   CopyRowsByKey(FMerkez, FLocal, FScope.Table, FKeyName, FKeyKind, ToLocal, Stop, IntoLocal ? &*IntoLocal : nullptr);
   if (FScope.LocalKeysOnly && !ToMerkez.empty()) {

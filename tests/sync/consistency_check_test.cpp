@@ -115,6 +115,25 @@ TEST_F(ConsistencyCheck, ComparesEachBranchsOwnSales) {
   EXPECT_EQ(Found(RunConsistencyCheck(Config, FApp.Logger(), nullptr, FOptions).Tables[0]), "L: M: D:105");
 }
 
+// A repair from Merkez never replaces a sale the branch has not sent yet (a correction at the
+// till, or a sale whose id another branch's sale holds on Merkez), in any direction that pulls.
+TEST_F(ConsistencyCheck, ARepairFromMerkezKeepsTheBranchsUnsentSales) {
+  for (const M Mode : {M::smFromMerkez, M::smBoth}) {
+    SCOPED_TRACE(static_cast<int>(Mode));
+    SetUp();
+    FLocal.Execute(
+        "UPDATE satislar SET toplam_tutar = 7, sync_durumu = 0, guncelleme_tarihi = "
+        "'2026-01-05 12:00:00' WHERE id = 4");
+    FLocal.Execute("UPDATE satislar SET toplam_tutar = 8, guncelleme_tarihi = '2026-01-05 12:00:00' WHERE id = 5");
+    Check(M::smDisabled, Mode, true);
+    EXPECT_EQ(FLocal.Open("SELECT toplam_tutar FROM satislar WHERE id = 4", TResultMode::rmBuffered).AsString(0),
+              "7.00");
+    // A sent sale that differs is Merkez's to decide: it is repaired.
+    EXPECT_EQ(FLocal.Open("SELECT toplam_tutar FROM satislar WHERE id = 5", TResultMode::rmBuffered).AsString(0),
+              "12.50");
+  }
+}
+
 TEST_F(ConsistencyCheck, SaysWhyItCouldNotCompare) {
   struct TCase {
     const char* Name;
