@@ -57,8 +57,15 @@ TSelectionBounds TChangeWindows::Bounds(TDateTime ALastSync, const TPassClocks& 
     LocalElapsed = std::max({LocalElapsed, MerkezUtc, Pc});
     MerkezElapsed = std::max({MerkezElapsed, LocalUtc, Pc});
   }
-  return {Last.Local.Floor - BackStep(Last.Local, AClocks.Local, LocalElapsed) - KSlack,
-          Last.Merkez.Floor - BackStep(Last.Merkez, AClocks.Merkez, MerkezElapsed) - KSlack};
+  const milliseconds LocalBack = BackStep(Last.Local, AClocks.Local, LocalElapsed);
+  const milliseconds MerkezBack = BackStep(Last.Merkez, AClocks.Merkez, MerkezElapsed);
+  TSelectionBounds Bounds{Last.Local.Floor - LocalBack - KSlack, Last.Merkez.Floor - MerkezBack - KSlack};
+  // The last pass read its clocks before it selected: what it could see was stamped before that
+  // reading, on the clock as it stood then. A step back since makes rows stamped before the
+  // reading new again.
+  Bounds.LocalSeenUntil = std::max(Bounds.Local, Last.Local.Now - LocalBack);
+  Bounds.MerkezSeenUntil = std::max(Bounds.Merkez, Last.Merkez.Now - MerkezBack);
+  return Bounds;
 }
 
 void TChangeWindows::Remember(TDateTime ALastSync, const TPassClocks& AClocks, const std::string& AServers,

@@ -11,7 +11,8 @@
 // the earliest change time that open work there may carry. The next pass starts each server's
 // selection at that point of the last pass, in that server's own clock, widened by however much
 // less than the time that passed its clock has moved since. Rows sent twice are harmless: the
-// copy replaces whole rows by their key.
+// copy replaces whole rows by their key. The part of a window that the last pass selected too is
+// where most rows are already at the destination; a pass compares those by checksum first.
 
 #include "platform/date_time.h"
 
@@ -53,6 +54,11 @@ struct TPassClocks {
 struct TSelectionBounds {
   TDateTime Local;
   TDateTime Merkez;
+  // Rows stamped from the bound up to these were stamped before the last successful pass read
+  // that server's clock: most of them it copied already; later ones it can not have. Empty when
+  // nothing is known of the last pass.
+  std::optional<TDateTime> LocalSeenUntil = std::nullopt;
+  std::optional<TDateTime> MerkezSeenUntil = std::nullopt;
 };
 
 // What a successful pass leaves for the next one's windows on one server.

@@ -51,6 +51,9 @@ class TCopyRule {
     return *this;
   }
 
+  // Whether a difference in AColumn alone is a reason to write.
+  bool Compares(const std::string& AColumn) const { return !Ignored(AColumn); }
+
   bool AsksPerRow() const { return bool(FMayReplace); }
   bool MayReplace(std::string_view AKey) const { return !FMayReplace || FMayReplace(AKey); }
 

@@ -5,6 +5,8 @@
 #include "db/sql_literal.h"
 #include "logging/logger.h"
 #include "sync/db_pair.h"
+#include "sync/overlap_rows.h"
+#include "sync/row_digest.h"
 #include "sync/sent_sales.h"
 #include "sync/stamp_clock.h"
 
@@ -33,28 +35,6 @@ constexpr std::size_t KIdChunk = 1000;
 // Ids an Error line names at most; the rest are counted.
 constexpr std::size_t KShownIds = 20;
 constexpr const char* KSentState = "sync_durumu";
-
-// The text of AField's value as the digest and the column comparison read it: numbers without
-// the trailing zeros of their scale (1.250 in a DECIMAL(12,3) and 1.25 elsewhere are one value),
-// text in one character set, QUOTE keeping NULL apart from the text "NULL" and from ''.
-std::string ValueSql(const TDbField& AField) {
-  const std::string Name = QuoteIdentifier(AField.Name);
-  if (AField.Kind == TDbFieldKind::fkDecimal)
-    return "QUOTE(IF(LOCATE('.', " + Name + ") > 0, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM " + Name + ")), " +
-           Name + "))";
-  if (AField.Kind == TDbFieldKind::fkText) return "QUOTE(CONVERT(" + Name + " USING utf8mb4))";
-  return "QUOTE(" + Name + ")";
-}
-
-// An expression of AColumns that changes when any of their values does: SHA-256 over their texts.
-std::string RowDigestSql(const std::vector<TDbField>& AColumns) {
-  std::string Sql = "SHA2(CONCAT_WS(',', ";
-  for (std::size_t I = 0; I < AColumns.size(); ++I) {
-    if (I > 0) Sql += ", ";
-    Sql += ValueSql(AColumns[I]);
-  }
-  return Sql + "), 256)";
-}
 
 // "id IN (1,2,...)" for AIds[AFirst, ALast).
 std::string IdList(const std::vector<std::string>& AIds, std::size_t AFirst, std::size_t ALast,
@@ -135,7 +115,8 @@ std::int32_t TTableSync::CopyRows(TDbConnection& ATarget, const std::string& ATa
 }
 
 void TTableSync::SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource, TDbConnection& ADestination,
-                               TDateTime ALastSync, TDateTime ABound, const TCopyRule& ARule) {
+                               TDateTime ALastSync, TDateTime ABound, std::optional<TDateTime> ASeenUntil,
+                               const TCopyRule& ARule) {
   // Only whether the table is empty matters; counting its rows would read all of them.
   bool Empty = true;
   {
@@ -145,12 +126,31 @@ void TTableSync::SyncDirection(const TSyncDirection& ADirection, TDbConnection& 
   if (Empty) FLogger.Info(ADirection.EmptyLine);
   const bool Incremental = !IsZeroDateTime(ALastSync) && !Empty;
   if (Incremental) FPair.CheckChangeIndex(ASource, ADirection.Table);
+  std::int32_t Written = 0;
+  TDateTime From = ABound;
+  // Change times have whole seconds: a row stamped in the second of the last pass's clock reading
+  // may have been copied by that pass, so it is compared too.
+  const std::optional<TDateTime> SeenUntil =
+      ASeenUntil ? std::optional(std::chrono::ceil<std::chrono::seconds>(*ASeenUntil)) : std::nullopt;
+  if (Incremental && SeenUntil && *SeenUntil > ABound) {
+    // The part of the window the last pass selected too goes row by row only where it differs.
+    TOverlapRows Overlap(ASource, ADestination, ADirection.Table, ARule);
+    if (Overlap.Comparable()) {
+      const std::vector<std::string> Keys = Overlap.DifferingKeys(ABound, *SeenUntil, FStopRequested);
+      for (std::size_t First = 0; First < Keys.size() && !StopRequested(); First += KIdChunk) {
+        TDbResult Rows = ASource.Open(Overlap.RowsSql(Keys, First, std::min(Keys.size(), First + KIdChunk)));
+        Written += CopyRows(ADestination, ADirection.Table, ASource, Rows, ARule);
+      }
+      if (StopRequested()) return;
+      From = *SeenUntil;
+    }
+  }
   const std::string Sql =
-      Incremental ? BindParams(ADirection.ChangedSql, {{"lastSync", ABound}}) : std::string(ADirection.AllSql);
+      Incremental ? BindParams(ADirection.ChangedSql, {{"lastSync", From}}) : std::string(ADirection.AllSql);
   TDbResult Source = ASource.Open(Sql);
   TRowCopy Copy(ADestination, ADirection.Table, Source, FStopRequested);
   Copy.Apply(ARule);
-  const std::int32_t Written = RunCopy(Copy, ADestination, ASource, Source);
+  Written += RunCopy(Copy, ADestination, ASource, Source);
   FLogger.Success(fmt::format(fmt::runtime(ADirection.DoneLine), Written));
 }
 
@@ -160,10 +160,12 @@ void TTableSync::SyncUrunler(TSyncMode AMode, TDateTime ALastSync, const TSelect
   FLogger.Info("Ürünler sync başlıyor...");
   const auto Offset = AClocks.LocalOffset();
   if (Pulls(AMode))
-    SyncDirection(KUrunlerPull, FPair.Merkez(), FPair.Local(), ALastSync, ABounds.Merkez, TCopyRule::IntoLocal(Offset));
+    SyncDirection(KUrunlerPull, FPair.Merkez(), FPair.Local(), ALastSync, ABounds.Merkez, ABounds.MerkezSeenUntil,
+                  TCopyRule::IntoLocal(Offset));
   if (StopRequested()) return;
   if (Pushes(AMode))
-    SyncDirection(KUrunlerPush, FPair.Local(), FPair.Merkez(), ALastSync, ABounds.Local, TCopyRule::IntoMerkez(Offset));
+    SyncDirection(KUrunlerPush, FPair.Local(), FPair.Merkez(), ALastSync, ABounds.Local, ABounds.LocalSeenUntil,
+                  TCopyRule::IntoMerkez(Offset));
 }
 
 void TTableSync::SyncSatislar(TSyncMode AMode, TDateTime ALastSync, const TSelectionBounds& ABounds,
@@ -174,7 +176,7 @@ void TTableSync::SyncSatislar(TSyncMode AMode, TDateTime ALastSync, const TSelec
   // A pull never replaces a sale the branch has not sent yet (a correction at the till), and one
   // that returns to the branch that sent it stays sent there.
   if (Pulls(AMode))
-    SyncDirection(KSatislarPull, FPair.Merkez(), FPair.Local(), ALastSync, ABounds.Merkez,
+    SyncDirection(KSatislarPull, FPair.Merkez(), FPair.Local(), ALastSync, ABounds.Merkez, ABounds.MerkezSeenUntil,
                   TCopyRule::IntoLocal(Offset).KeepUnsent(KSentState));
   if (StopRequested()) return;
   if (Pushes(AMode)) {

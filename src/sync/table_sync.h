@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,8 +42,11 @@ class TTableSync {
   void PushSatislarManually();
 
  private:
+  // Copies the rows changed on ASource since ABound (all when there was no pass yet or the
+  // destination is empty). Those stamped before ASeenUntil are compared by checksum first.
   void SyncDirection(const TSyncDirection& ADirection, TDbConnection& ASource, TDbConnection& ADestination,
-                     TDateTime ALastSync, TDateTime ABound, const TCopyRule& ARule);
+                     TDateTime ALastSync, TDateTime ABound, std::optional<TDateTime> ASeenUntil,
+                     const TCopyRule& ARule);
   // Sends the unsent Local sales to Merkez and marks those Merkez now holds as they are at the
   // branch; returns the rows written on Merkez, or -1 when there was nothing to send.
   std::int32_t PushSatislar(std::chrono::milliseconds ALocalOffset);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace korvel {
@@ -21,7 +22,14 @@ using test::MerkezServer;
 // One branch: its own database on the Local server, its own program folder and engine.
 class TBranch {
  public:
-  TBranch(const std::string& ADatabase, const TDbConfig& AMerkez, TSyncMode AUrunler, TSyncMode ASatislar) {
+  // An account of the branch server's own, in place of the administrator's.
+  struct TAccount {
+    std::string User;
+    std::string Password;
+  };
+
+  TBranch(const std::string& ADatabase, const TDbConfig& AMerkez, TSyncMode AUrunler, TSyncMode ASatislar,
+          const std::optional<TAccount>& ALocalAccount = std::nullopt) {
     LocalServer().Exec("DROP DATABASE IF EXISTS " + ADatabase);
     LocalServer().Exec("CREATE DATABASE " + ADatabase);
     for (const char* Table : {"urunler", "satislar"})
@@ -29,6 +37,12 @@ class TBranch {
     TAppConfig Config = FApp.ConfigManager().GetDefaultConfig();
     Config.Local = LocalServer().DbConfig();
     Config.Local.Database = ADatabase;
+    if (ALocalAccount) {
+      LocalServer().Exec("GRANT SELECT, INSERT, UPDATE, DELETE ON " + ADatabase + ".* TO '" + ALocalAccount->User +
+                         "'@'127.0.0.1'");
+      Config.Local.User = ALocalAccount->User;
+      Config.Local.Password = ALocalAccount->Password;
+    }
     Config.Merkez = AMerkez;
     Config.Sync.Aktif = true;
     Config.Sync.Urunler = AUrunler;
@@ -96,6 +110,14 @@ class Chain : public ::testing::Test {
           "'satislar')");
       Sum += Changed.empty() ? 0 : std::stoll(Changed);
     }
+    return Sum;
+  }
+  // Copy statements (REPLACE ... SELECT) run on both servers so far.
+  std::int64_t CopyStatements() {
+    std::int64_t Sum = 0;
+    for (auto* Server : {&LocalServer(), &MerkezServer()})
+      Sum += std::stoll(Server->Scalar(
+          "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'COM_REPLACE_SELECT'"));
     return Sum;
   }
   // A Merkez account without the PROCESS privilege: it cannot see others' open transactions.
@@ -252,6 +274,52 @@ TEST_F(Chain, AnUnchangedChainWritesNoRow) {
     EXPECT_EQ(Branch->Done("Ürünler gönderildi: "), 0);
     EXPECT_EQ(Branch->Done("Satışlar alındı: "), 0);
     EXPECT_EQ(test::Count(*Branch->Db, "satislar WHERE sync_durumu = 1"), 20);
+    EXPECT_EQ(test::Content(*Branch->Db, "urunler"), test::Content(FMerkez, "urunler"));
+    EXPECT_EQ(test::Content(*Branch->Db, "satislar"), test::Content(FMerkez, "satislar"));
+  }
+}
+
+TEST_F(Chain, WithoutProcessTheReachBackSendsOnlyTheRowsThatDiffer) {
+  // Without PROCESS every pass reaches minutes back. Rows already alike on the destination cross
+  // as keys and checksums only: no statement carries them again. A change committed late inside
+  // that reach still travels, both ways and to both branches.
+  const TDbConfig Account = MerkezWithoutProcess();
+  LocalServer().Exec("CREATE OR REPLACE USER 'sube'@'127.0.0.1' IDENTIFIED BY 'sube-parola'");
+  const TBranch::TAccount LocalAccount{"sube", "sube-parola"};
+  test::AddUrunler(FMerkez, 1, 200, "2024-01-01 10:00:00");
+  TBranch B("sube_b", Account, TSyncMode::smBoth, TSyncMode::smBoth, LocalAccount);
+  TBranch C("sube_c", Account, TSyncMode::smBoth, TSyncMode::smBoth, LocalAccount);
+  LocalServer().Exec("ALTER TABLE sube_b.satislar AUTO_INCREMENT = 1");
+  test::AddSatislar(*B.Db, 1, 10, "2024-03-01 12:00:00", "NULL");
+  test::AddSatislar(*C.Db, 101, 110, "2024-03-01 12:00:00", "NULL");
+  for (int Round = 0; Round < 2; ++Round) {
+    B.Pass();
+    C.Pass();
+  }
+  FMerkez.Execute("UPDATE urunler SET fiyat = fiyat + 1, guncelleme_tarihi = NOW() WHERE id <= 50");
+  B.Pass();
+  EXPECT_EQ(B.Done("Ürünler alındı: "), 50);
+  C.Pass();
+  EXPECT_EQ(C.Done("Ürünler alındı: "), 50);
+
+  const std::int64_t Sent = CopyStatements();
+  for (int Round = 0; Round < 3; ++Round) {
+    B.Pass();
+    C.Pass();
+  }
+  EXPECT_EQ(CopyStatements() - Sent, 0);
+
+  // Stamped a minute ago (before the last passes looked), committed only now.
+  FMerkez.Execute("UPDATE urunler SET fiyat = 71, guncelleme_tarihi = NOW() - INTERVAL 1 MINUTE WHERE id = 71");
+  B.Db->Execute("UPDATE urunler SET fiyat = 72, guncelleme_tarihi = NOW() - INTERVAL 1 MINUTE WHERE id = 72");
+  B.Db->Execute("UPDATE satislar SET toplam_tutar = 3, sync_durumu = 0 WHERE id = 3");
+  for (int Round = 0; Round < 2; ++Round) {
+    B.Pass();
+    C.Pass();
+  }
+  for (TBranch* Branch : {&B, &C}) {
+    EXPECT_EQ(Price(*Branch->Db, 71), "71.00");
+    EXPECT_EQ(Price(*Branch->Db, 72), "72.00");
     EXPECT_EQ(test::Content(*Branch->Db, "urunler"), test::Content(FMerkez, "urunler"));
     EXPECT_EQ(test::Content(*Branch->Db, "satislar"), test::Content(FMerkez, "satislar"));
   }

@@ -59,24 +59,36 @@ TEST(ChangeWindows, BoundsReachBackByTheOpenWorkAndWhateverEachServersClockLostS
     TReading Local, Merkez;                             // what this pass reads
     bool Restarted;                                     // the memory came back from the file: no steady time
     std::chrono::milliseconds LocalBound, MerkezBound;  // from the last pass's reading on that server
+    // Where the rows the last pass can not have seen begin, from its reading: only a clock that
+    // moved back makes rows stamped before the reading new.
+    std::chrono::milliseconds LocalSeen = 0s, MerkezSeen = 0s;
   } Cases[] = {
       {"nothing open, same clocks", Plain, Plain, Plain, Plain, false, 0s, 0s},
       {"a transaction open for 40 s on Merkez", Plain, {0s, 0s, 40s}, Plain, Plain, false, 0s, -40s},
       {"a statement running for 2 s on Local", {0s, 0s, 2s}, Plain, Plain, Plain, false, -2s, 0s},
       {"Local 90 s behind", {-90s, -90s}, Plain, {-90s, -90s}, Plain, false, 0s, 0s},
-      {"Local set back by 30 s since", Plain, Plain, {-30s, -30s}, Plain, false, -30s, 0s},
+      {"Local set back by 30 s since", Plain, Plain, {-30s, -30s}, Plain, false, -30s, 0s, -30s, 0s},
       {"Local set forward by 30 s since", Plain, Plain, {30s, 30s}, Plain, false, 0s, 0s},
-      {"Merkez set back by 30 s since", Plain, Plain, Plain, {-30s, -30s}, false, 0s, -30s},
-      {"both leave summer time", {2h, 0s}, {2h, 0s}, {1h, 0s}, {1h, 0s}, false, -1h, -1h},
+      {"Merkez set back by 30 s since", Plain, Plain, Plain, {-30s, -30s}, false, 0s, -30s, 0s, -30s},
+      {"both leave summer time", {2h, 0s}, {2h, 0s}, {1h, 0s}, {1h, 0s}, false, -1h, -1h, -1h, -1h},
       {"Local three hours east with a right clock", {3h, 0s}, Plain, {3h, 0s}, Plain, false, 0s, 0s},
       {"open work not visible", {0s, 0s, std::nullopt}, {0s, 0s, std::nullopt}, Plain, Plain, false, -Unseen, -Unseen},
       {"a transaction with changes open on Local", {0s, 0s, 2s, true}, Plain, Plain, Plain, false, -7min, 0s},
       {"restarted: nothing changed", Plain, Plain, Plain, Plain, true, 0s, 0s},
       // Without a steady clock, which one moved is not known: Merkez's window takes in the step too.
-      {"restarted: Local was 600 s behind and is right now", {-600s, -600s}, Plain, Plain, Plain, true, 0s, -600s},
-      {"restarted: Local set back by 30 s", Plain, Plain, {-30s, -30s}, Plain, true, -30s, 0s},
-      {"restarted: Merkez set back by 30 s", Plain, Plain, Plain, {-30s, -30s}, true, 0s, -30s},
-      {"restarted: Merkez left summer time", {2h, 0s}, {2h, 0s}, {2h, 0s}, {1h, 0s}, true, 0s, -1h},
+      {"restarted: Local was 600 s behind and is right now",
+       {-600s, -600s},
+       Plain,
+       Plain,
+       Plain,
+       true,
+       0s,
+       -600s,
+       0s,
+       -600s},
+      {"restarted: Local set back by 30 s", Plain, Plain, {-30s, -30s}, Plain, true, -30s, 0s, -30s, 0s},
+      {"restarted: Merkez set back by 30 s", Plain, Plain, Plain, {-30s, -30s}, true, 0s, -30s, 0s, -30s},
+      {"restarted: Merkez left summer time", {2h, 0s}, {2h, 0s}, {2h, 0s}, {1h, 0s}, true, 0s, -1h, 0s, -1h},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -89,6 +101,9 @@ TEST(ChangeWindows, BoundsReachBackByTheOpenWorkAndWhateverEachServersClockLostS
     const TSelectionBounds Bounds = Windows.Bounds(LastSync, ClocksAt(T + 60s, Case.Local, Case.Merkez, 60s), Servers);
     EXPECT_EQ(FormatDateTime(Bounds.Local), FormatDateTime(Last.Local.Now + Case.LocalBound - Slack));
     EXPECT_EQ(FormatDateTime(Bounds.Merkez), FormatDateTime(Last.Merkez.Now + Case.MerkezBound - Slack));
+    ASSERT_TRUE(Bounds.LocalSeenUntil && Bounds.MerkezSeenUntil);
+    EXPECT_EQ(FormatDateTime(*Bounds.LocalSeenUntil), FormatDateTime(Last.Local.Now + Case.LocalSeen));
+    EXPECT_EQ(FormatDateTime(*Bounds.MerkezSeenUntil), FormatDateTime(Last.Merkez.Now + Case.MerkezSeen));
   }
 }
 
@@ -113,6 +128,7 @@ TEST(ChangeWindows, WithoutAMemoryOfTheLastPassBothWindowsReachBackAFixedMarginA
     TSelectionBounds Bounds = Windows.Bounds(LastSync, Now, "yerel merkez");
     EXPECT_EQ(Bounds.Local, LastSync + Case.LocalBound - Unseen - Slack);
     EXPECT_EQ(Bounds.Merkez, LastSync - Unseen - Slack);
+    EXPECT_FALSE(Bounds.LocalSeenUntil || Bounds.MerkezSeenUntil);  // every row may be new
     // What was remembered of other servers or of another last pass is not used either.
     Windows.Remember(LastSync, Now, "baska merkez", {LastSync, LastSync});
     EXPECT_EQ(Windows.Bounds(LastSync, Now, "yerel merkez").Merkez, LastSync - Unseen - Slack);

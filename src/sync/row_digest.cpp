@@ -1,0 +1,25 @@
+#include "sync/row_digest.h"
+
+#include "db/sql_literal.h"
+
+namespace korvel {
+
+std::string ValueSql(const TDbField& AField) {
+  const std::string Name = QuoteIdentifier(AField.Name);
+  if (AField.Kind == TDbFieldKind::fkDecimal)
+    return "QUOTE(IF(LOCATE('.', " + Name + ") > 0, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM " + Name + ")), " +
+           Name + "))";
+  if (AField.Kind == TDbFieldKind::fkText) return "QUOTE(CONVERT(" + Name + " USING utf8mb4))";
+  return "QUOTE(" + Name + ")";
+}
+
+std::string RowDigestSql(const std::vector<TDbField>& AColumns) {
+  std::string Sql = "SHA2(CONCAT_WS(',', ";
+  for (std::size_t I = 0; I < AColumns.size(); ++I) {
+    if (I > 0) Sql += ", ";
+    Sql += ValueSql(AColumns[I]);
+  }
+  return Sql + "), 256)";
+}
+
+}  // namespace korvel
