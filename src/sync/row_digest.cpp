@@ -6,9 +6,10 @@ namespace korvel {
 
 std::string ValueSql(const TDbField& AField) {
   const std::string Name = QuoteIdentifier(AField.Name);
+  // A float in exponent form ("1.2e20") keeps its zeros: they belong to the exponent.
   if (AField.Kind == TDbFieldKind::fkDecimal)
-    return "QUOTE(IF(LOCATE('.', " + Name + ") > 0, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM " + Name + ")), " +
-           Name + "))";
+    return "QUOTE(IF(LOCATE('.', " + Name + ") > 0 AND LOCATE('e', " + Name +
+           ") = 0, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM " + Name + ")), " + Name + "))";
   if (AField.Kind == TDbFieldKind::fkText) return "QUOTE(CONVERT(" + Name + " USING utf8mb4))";
   return "QUOTE(" + Name + ")";
 }

@@ -309,8 +309,15 @@ TEST_F(Chain, WithoutProcessTheReachBackSendsOnlyTheRowsThatDiffer) {
   }
   EXPECT_EQ(CopyStatements() - Sent, 0);
 
-  // Stamped a minute ago (before the last passes looked), committed only now.
+  // Stamped a minute ago (before the last passes looked), committed only now. Row 73 differs at
+  // C only in the exponent of a float.
+  LocalServer().Exec(
+      "UPDATE sube_c.urunler SET stok_miktari = 1.5e20, guncelleme_tarihi = guncelleme_tarihi "
+      "WHERE id = 73");
   FMerkez.Execute("UPDATE urunler SET fiyat = 71, guncelleme_tarihi = NOW() - INTERVAL 1 MINUTE WHERE id = 71");
+  FMerkez.Execute(
+      "UPDATE urunler SET stok_miktari = 1.5e200, guncelleme_tarihi = NOW() - INTERVAL 1 MINUTE "
+      "WHERE id = 73");
   B.Db->Execute("UPDATE urunler SET fiyat = 72, guncelleme_tarihi = NOW() - INTERVAL 1 MINUTE WHERE id = 72");
   B.Db->Execute("UPDATE satislar SET toplam_tutar = 3, sync_durumu = 0 WHERE id = 3");
   for (int Round = 0; Round < 2; ++Round) {
