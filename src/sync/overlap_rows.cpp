@@ -29,7 +29,7 @@ TOverlapRows::TOverlapRows(TDbConnection& ASource, TDbConnection& ADestination, 
     if (ARule.Compares(Field.Name)) Compared.push_back(Field);
   }
   if (KeyColumns != 1) FKey.reset();
-  FDigest = RowDigestSql(Compared);
+  FChecksum = RowChecksumSql(Compared);
 }
 
 std::string TOverlapRows::KeyCondition(const std::vector<std::string>& AKeys, std::size_t AFirst, std::size_t ALast,
@@ -52,7 +52,7 @@ void TOverlapRows::CompareChunk(const std::vector<std::pair<std::string, std::st
   Keys.reserve(AChunk.size());
   for (const auto& Row : AChunk) Keys.push_back(Row.first);
   std::unordered_map<std::string, std::string> Held;
-  TDbResult Rows = FDestination.Open("SELECT " + QuoteIdentifier(FKey->Name) + ", " + FDigest + " FROM " + FTable +
+  TDbResult Rows = FDestination.Open("SELECT " + QuoteIdentifier(FKey->Name) + ", " + FChecksum + " FROM " + FTable +
                                          " WHERE " + KeyCondition(Keys, 0, Keys.size(), FDestination),
                                      TResultMode::rmBuffered);
   for (; !Rows.Eof(); Rows.Next()) Held.emplace(Rows.AsString(0), Rows.AsString(1));
@@ -65,7 +65,7 @@ void TOverlapRows::CompareChunk(const std::vector<std::pair<std::string, std::st
 std::vector<std::string> TOverlapRows::DifferingKeys(TDateTime AFrom, TDateTime AUntil,
                                                      const TStopPredicate& AStopRequested) {
   const std::string Stamp = QuoteIdentifier(TCopyRule::KStampColumn);
-  TDbResult Source = FSource.Open(BindParams("SELECT " + QuoteIdentifier(FKey->Name) + ", " + FDigest + " FROM " +
+  TDbResult Source = FSource.Open(BindParams("SELECT " + QuoteIdentifier(FKey->Name) + ", " + FChecksum + " FROM " +
                                                  FTable + " WHERE " + Stamp + " >= :from AND " + Stamp + " < :until",
                                              {{"from", AFrom}, {"until", AUntil}}));
   std::vector<std::string> Differing;

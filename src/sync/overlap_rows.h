@@ -44,7 +44,7 @@ class TOverlapRows {
   TDbConnection& FDestination;
   std::string FTable;  // quoted
   std::optional<TDbField> FKey;
-  std::string FDigest;  // the checksum expression over the compared columns
+  std::string FChecksum;  // the row checksum expression over the compared columns
 };
 
 }  // namespace korvel

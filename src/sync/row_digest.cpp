@@ -4,6 +4,20 @@
 
 namespace korvel {
 
+namespace {
+
+// The texts of AColumns' values, one after the other.
+std::string ValuesSql(const std::vector<TDbField>& AColumns) {
+  std::string Sql = "CONCAT_WS(',', ";
+  for (std::size_t I = 0; I < AColumns.size(); ++I) {
+    if (I > 0) Sql += ", ";
+    Sql += ValueSql(AColumns[I]);
+  }
+  return Sql + ")";
+}
+
+}  // namespace
+
 std::string ValueSql(const TDbField& AField) {
   const std::string Name = QuoteIdentifier(AField.Name);
   // A float in exponent form ("1.2e20") keeps its zeros: they belong to the exponent.
@@ -14,13 +28,10 @@ std::string ValueSql(const TDbField& AField) {
   return "QUOTE(" + Name + ")";
 }
 
-std::string RowDigestSql(const std::vector<TDbField>& AColumns) {
-  std::string Sql = "SHA2(CONCAT_WS(',', ";
-  for (std::size_t I = 0; I < AColumns.size(); ++I) {
-    if (I > 0) Sql += ", ";
-    Sql += ValueSql(AColumns[I]);
-  }
-  return Sql + "), 256)";
+std::string RowDigestSql(const std::vector<TDbField>& AColumns) { return "SHA2(" + ValuesSql(AColumns) + ", 256)"; }
+
+std::string RowChecksumSql(const std::vector<TDbField>& AColumns) {
+  return "UNHEX(LEFT(MD5(" + ValuesSql(AColumns) + "), 16))";
 }
 
 }  // namespace korvel
