@@ -476,7 +476,7 @@ class MainFormTest : public QObject {
     QCOMPARE(W.OwnLines(), (QStringList{"KorvelServer Manager baslatildi",
                                         "Ayar dosyasi okunamadi, varsayilan ayarlar gosteriliyor (Kaydet dosyanin "
                                         "yerine yazar): " + QString::fromStdString(W.ConfigManager.ConfigPath())}));
-    std::ifstream File(W.Path() + "sync-config.json", std::ios::binary);
+    std::ifstream File(PathFromUtf8(W.Path() + "sync-config.json"), std::ios::binary);
     QCOMPARE(std::string(std::istreambuf_iterator<char>(File), {}), Damaged);
   }
 

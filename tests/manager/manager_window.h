@@ -5,6 +5,7 @@
 #include "config/config_manager.h"
 #include "gui/dialogs.h"
 #include "manager/main_form.h"
+#include "platform/utf8_path.h"
 #include "support/accessibility.h"
 #include "support/standin_server.h"
 #include "support/standin_service_control.h"
@@ -60,13 +61,14 @@ class TManagerWindow {
 
   const std::string& Path() const { return Folder.Path(); }
 
-  // Writes AText as the settings file (or the state file) before the window opens.
+  // Writes AText as the settings file (or the state file) before the window opens. The folder's
+  // name may hold letters beyond ASCII: the path goes to the system as what it names.
   void WriteFile(const std::string& AName, const std::string& AText) const {
-    std::ofstream File(Folder.Path() + AName, std::ios::binary | std::ios::trunc);
+    std::ofstream File(PathFromUtf8(Folder.Path() + AName), std::ios::binary | std::ios::trunc);
     File << AText;
   }
   nlohmann::json SavedConfig() const {
-    std::ifstream File(Folder.Path() + "sync-config.json", std::ios::binary);
+    std::ifstream File(PathFromUtf8(Folder.Path() + "sync-config.json"), std::ios::binary);
     std::stringstream Text;
     Text << File.rdbuf();
     return nlohmann::json::parse(Text.str());
