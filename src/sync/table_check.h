@@ -1,9 +1,9 @@
 #pragma once
 // Compares one table of the branch database (Local) with Merkez's without moving its rows: the
-// key range is cut into chunks of Local's rows, each server sums each chunk up into a checksum of
-// its own, and only a chunk whose sums differ is looked at row by row, by keys and row checksums.
-// Every column takes part (NULL apart from an empty text, raw bytes as hex, text by its bytes so
-// that letter case counts whatever the collation) except those that legitimately differ.
+// key range is cut into chunks (by arithmetic for whole-number keys, else by Local's keys), each
+// server sums each chunk up into a checksum of its own, and only a chunk whose sums differ is
+// looked at row by row, by keys and row checksums. Every column takes part (see row_checksum.h)
+// except those that legitimately differ.
 //
 // The till and the sync go on writing meanwhile: a row found different is read again on both
 // sides after a pause and reported only when it still differs.
@@ -30,7 +30,7 @@ struct TCheckOptions {
   std::chrono::milliseconds RecheckPause{2000};
   // Waits ADuration; empty: the thread sleeps.
   std::function<void(std::chrono::milliseconds ADuration)> Pause;
-  // Local rows per chunk.
+  // Rows per chunk (Local's, or about as many where keys are cut by arithmetic).
   int ChunkRows = 1000;
 };
 

@@ -1,5 +1,6 @@
 #include "support/free_port.h"
 #include "sync/check_fixture.h"
+#include "sync/row_checksum.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,25 @@ TEST_F(ConsistencyCheck, ComparesTextByItsCharactersAcrossCharacterSets) {
   const TCheckReport Report = Check(M::smFromMerkez, M::smDisabled);
   ASSERT_EQ(Report.Tables.size(), 1u);
   EXPECT_EQ(Found(Report.Tables[0]), "L: M: D:5");
+}
+
+// Both forms of the row checksum (the second for servers without CRC32C) give equal rows equal
+// checksums and tell NULL from an empty text.
+TEST_F(ConsistencyCheck, BothRowChecksumsTellRowsApart) {
+  FLocal.Execute("UPDATE urunler SET aciklama = NULL WHERE id = 14");
+  FMerkez.Execute("UPDATE urunler SET aciklama = '' WHERE id = 14");
+  const TDbResult Fields = FLocal.Open("SELECT * FROM urunler LIMIT 0", TResultMode::rmBuffered);
+  const auto Columns = DescribeChecksumColumns(Fields.Fields(), FLocal, FMerkez, "urunler", {"guncelleme_tarihi"});
+  for (const bool Fast : {true, false}) {
+    SCOPED_TRACE(Fast);
+    const auto Row = [&](TDbConnection& ADb, int AId) {
+      const std::string Sql = fmt::format("SELECT {} FROM urunler WHERE id = {}", RowChecksumSql(Columns, Fast), AId);
+      return ADb.Open(Sql, TResultMode::rmBuffered).AsString(0);
+    };
+    EXPECT_EQ(Row(FLocal, 13), Row(FMerkez, 13));
+    EXPECT_NE(Row(FLocal, 14), Row(FMerkez, 14));
+    EXPECT_NE(Row(FLocal, 13), Row(FLocal, 12));
+  }
 }
 
 // The key range is cut by arithmetic for whole-number keys, by Local's keys for the rest: keys
