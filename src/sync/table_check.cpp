@@ -336,13 +336,15 @@ void TTableCheck::Narrow(const TChunk& AChunk) {
   std::unordered_map<std::string, TLocalRow> Local;
   std::vector<std::string> LocalKeys;  // in key order
   const std::string Table = QuoteIdentifier(FScope.Table);
-  for (TDbResult Result =
-           FLocal.Open("SELECT " + FKey + ", " + FRowHash + " FROM " + Table + " WHERE " + Condition(AChunk, FLocal),
-                       TResultMode::rmBuffered);
-       !Result.Eof(); Result.Next()) {
-    LocalKeys.push_back(Result.AsString(0));
-    Local.emplace(LocalKeys.back(), TLocalRow{Result.AsString(1)});
-  }
+  // Local's rows are read while Merkez reads its first page: both servers work at once.
+  const std::string LocalSql =
+      "SELECT " + FKey + ", " + FRowHash + " FROM " + Table + " WHERE " + Condition(AChunk, FLocal);
+  std::future<void> LocalRead = std::async(std::launch::async, [&] {
+    for (TDbResult Result = FLocal.Open(LocalSql, TResultMode::rmBuffered); !Result.Eof(); Result.Next()) {
+      LocalKeys.push_back(Result.AsString(0));
+      Local.emplace(LocalKeys.back(), TLocalRow{Result.AsString(1)});
+    }
+  });
   // In pages by key: a chunk of Local may stand for many rows of Merkez (Local's table empty, say),
   // whose suspects are read again between the pages, so memory stays bounded.
   const std::string Head =
@@ -357,7 +359,9 @@ void TTableCheck::Narrow(const TChunk& AChunk) {
     }
     Sql += " ORDER BY " + FKey + " LIMIT " + std::to_string(Page);
     std::size_t Rows = 0;
-    for (TDbResult Result = FMerkez.Open(Sql, TResultMode::rmBuffered); !Result.Eof(); Result.Next(), ++Rows) {
+    TDbResult Result = FMerkez.Open(Sql, TResultMode::rmBuffered);
+    if (LocalRead.valid()) LocalRead.get();
+    for (; !Result.Eof(); Result.Next(), ++Rows) {
       After = Result.AsString(0);
       const auto Found = Local.find(*After);
       if (Found == Local.end()) {
