@@ -1,6 +1,5 @@
 #include "sync/consistency_check.h"
 
-#include "db/db_error.h"
 #include "sync/db_pair.h"
 
 #include <fmt/format.h>
@@ -110,9 +109,22 @@ TCheckReport RunConsistencyCheck(const TAppConfig& AConfig, TLogger& ALogger,
       // Each server's own wall clock, as its change times are stamped, before the sessions turn
       // to one time zone so that TIMESTAMP columns read alike on both.
       const std::chrono::milliseconds LocalOffset = Pair.ReadClocks().LocalOffset();
-      for (TDbConnection* Connection : {&Pair.Local(), &Pair.Merkez()}) Connection->Execute("SET time_zone = '+00:00'");
+      for (TDbConnection* Connection : {&Pair.Local(), &Pair.Merkez()}) Connection->Execute(KUtc);
+      std::vector<std::unique_ptr<TDbConnection>> Extra;
+      std::vector<TTableCheck::TSides> Lanes;
+      for (int Lane = 1; Lane < KCheckLanes; ++Lane) {
+        TTableCheck::TSides Sides;
+        for (const bool OnLocal : {true, false}) {
+          Extra.push_back(
+              Pair.CreateConnection(OnLocal ? "Local" : "Merkez", OnLocal ? AConfig.Local : AConfig.Merkez));
+          Extra.back()->Connect();
+          Extra.back()->Execute(KUtc);
+          (OnLocal ? Sides.Local : Sides.Merkez) = Extra.back().get();
+        }
+        Lanes.push_back(Sides);
+      }
       for (const TTableScope& Scope : Scopes)
-        Report.Tables.push_back(TTableCheck(Pair.Local(), Pair.Merkez(), Scope, LocalOffset, AOptions).Run());
+        Report.Tables.push_back(TTableCheck(Pair.Local(), Pair.Merkez(), Scope, LocalOffset, AOptions, Lanes).Run());
     } catch (const std::exception& AError) {
       Report.Failure = AError.what();
     }

@@ -2,9 +2,8 @@
 
 #include "db/db_params.h"
 #include "db/sql_literal.h"
-#include "sync/row_digest.h"
+#include "sync/row_checksum.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 namespace korvel {
@@ -16,20 +15,32 @@ constexpr std::size_t KKeysPerStatement = 1000;
 }  // namespace
 
 TOverlapRows::TOverlapRows(TDbConnection& ASource, TDbConnection& ADestination, std::string ATable,
-                           const TCopyRule& ARule)
+                           const TCopyRule& ARule, TDateTime AFrom, TDateTime AUntil)
     : FSource(ASource), FDestination(ADestination), FTable(QuoteIdentifier(ATable)) {
+  const std::string Stamp = QuoteIdentifier(TCopyRule::KStampColumn);
+  FRange = BindParams(Stamp + " >= :from AND " + Stamp + " < :until", {{"from", AFrom}, {"until", AUntil}});
+  // Most passes find no row there: one probe of the change-time index, nothing more.
+  FEmpty = FSource.Open("SELECT 1 FROM " + FTable + " WHERE " + FRange + " LIMIT 1", TResultMode::rmBuffered).IsEmpty();
+  if (FEmpty) return;
   const TDbResult Columns = FSource.Open("SELECT * FROM " + FTable + " LIMIT 0", TResultMode::rmBuffered);
-  std::vector<TDbField> Compared;
+  std::vector<std::string> Ignored;
   int KeyColumns = 0;
   for (const TDbField& Field : Columns.Fields()) {
     if (Field.InPrimaryKey()) {
       ++KeyColumns;
       FKey = Field;
     }
-    if (ARule.Compares(Field.Name)) Compared.push_back(Field);
+    if (!ARule.Compares(Field.Name)) Ignored.push_back(Field.Name);
   }
-  if (KeyColumns != 1) FKey.reset();
-  FChecksum = RowChecksumSql(Compared);
+  if (KeyColumns != 1) {
+    FKey.reset();
+    return;
+  }
+  const std::vector<TChecksumColumn> Compared =
+      DescribeChecksumColumns(Columns.Fields(), FSource, FDestination, ATable, Ignored);
+  // The 64 bits as 8 raw bytes: the least that crosses per row.
+  FChecksum =
+      "UNHEX(LPAD(HEX(" + RowChecksumSql(Compared, HasCrc32c(FSource) && HasCrc32c(FDestination)) + "), 16, '0'))";
 }
 
 std::string TOverlapRows::KeyCondition(const std::vector<std::string>& AKeys, std::size_t AFirst, std::size_t ALast,
@@ -62,12 +73,10 @@ void TOverlapRows::CompareChunk(const std::vector<std::pair<std::string, std::st
   }
 }
 
-std::vector<std::string> TOverlapRows::DifferingKeys(TDateTime AFrom, TDateTime AUntil,
-                                                     const TStopPredicate& AStopRequested) {
-  const std::string Stamp = QuoteIdentifier(TCopyRule::KStampColumn);
-  TDbResult Source = FSource.Open(BindParams("SELECT " + QuoteIdentifier(FKey->Name) + ", " + FChecksum + " FROM " +
-                                                 FTable + " WHERE " + Stamp + " >= :from AND " + Stamp + " < :until",
-                                             {{"from", AFrom}, {"until", AUntil}}));
+std::vector<std::string> TOverlapRows::DifferingKeys(const TStopPredicate& AStopRequested) {
+  if (FEmpty) return {};
+  TDbResult Source =
+      FSource.Open("SELECT " + QuoteIdentifier(FKey->Name) + ", " + FChecksum + " FROM " + FTable + " WHERE " + FRange);
   std::vector<std::string> Differing;
   std::vector<std::pair<std::string, std::string>> Chunk;
   try {

@@ -6,6 +6,7 @@
 // pass reaches back over it.
 
 #include "db/db_connection.h"
+#include "db/db_result.h"
 #include "platform/date_time.h"
 #include "sync/copy_rule.h"
 #include "sync/row_copy.h"
@@ -18,15 +19,17 @@ namespace korvel {
 
 class TOverlapRows {
  public:
-  // Reads ATable's columns on ASource. ARule tells which columns the comparison leaves out.
-  TOverlapRows(TDbConnection& ASource, TDbConnection& ADestination, std::string ATable, const TCopyRule& ARule);
+  // The rows of ATable on ASource stamped from AFrom up to AUntil (excluded). ARule tells which
+  // columns the comparison leaves out.
+  TOverlapRows(TDbConnection& ASource, TDbConnection& ADestination, std::string ATable, const TCopyRule& ARule,
+               TDateTime AFrom, TDateTime AUntil);
 
   // Without a primary key of one column the rows can not be named one by one: they go in full.
-  bool Comparable() const { return FKey.has_value(); }
+  bool Comparable() const { return FEmpty || FKey.has_value(); }
 
-  // Keys of the source rows stamped from AFrom up to AUntil (excluded) that the destination lacks
-  // or holds with other values. Ends early, with what it found so far, when AStopRequested says so.
-  std::vector<std::string> DifferingKeys(TDateTime AFrom, TDateTime AUntil, const TStopPredicate& AStopRequested);
+  // Keys of those rows that the destination lacks or holds with other values. Ends early, with
+  // what it found so far, when AStopRequested says so.
+  std::vector<std::string> DifferingKeys(const TStopPredicate& AStopRequested);
 
   // The statement that reads the source's whole rows of AKeys[AFirst, ALast).
   std::string RowsSql(const std::vector<std::string>& AKeys, std::size_t AFirst, std::size_t ALast) const;
@@ -43,6 +46,8 @@ class TOverlapRows {
   TDbConnection& FSource;
   TDbConnection& FDestination;
   std::string FTable;  // quoted
+  std::string FRange;  // the condition on the change time
+  bool FEmpty = false;
   std::optional<TDbField> FKey;
   std::string FChecksum;  // the row checksum expression over the compared columns
 };

@@ -30,8 +30,4 @@ std::string ValueSql(const TDbField& AField) {
 
 std::string RowDigestSql(const std::vector<TDbField>& AColumns) { return "SHA2(" + ValuesSql(AColumns) + ", 256)"; }
 
-std::string RowChecksumSql(const std::vector<TDbField>& AColumns) {
-  return "UNHEX(LEFT(MD5(" + ValuesSql(AColumns) + "), 16))";
-}
-
 }  // namespace korvel

@@ -18,9 +18,4 @@ std::string ValueSql(const TDbField& AField);
 // 64 hexadecimal digits.
 std::string RowDigestSql(const std::vector<TDbField>& AColumns);
 
-// The same values' checksum in 8 bytes (64 bits of their MD5), to tell a row that may have changed
-// from one that has not where many rows are compared on every pass: a row that changed goes
-// unnoticed with a chance of one in 2^64.
-std::string RowChecksumSql(const std::vector<TDbField>& AColumns);
-
 }  // namespace korvel

@@ -2,12 +2,15 @@
 
 #include "db/sql_literal.h"
 #include "sync/repair_copy.h"
+#include "sync/row_checksum.h"
 #include "sync/stamp_clock.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <future>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -27,31 +30,15 @@ constexpr std::size_t KRecheckBatch = 20000;
 // Merkez rows read at once, in chunks, while a differing chunk is compared row by row.
 constexpr std::size_t KNarrowPageChunks = 5;
 constexpr const char* KChangeTime = "guncelleme_tarihi";
+// How much a chunk's width may change from one batch of chunks to the next.
+constexpr double KWidthStep = 16;
+// Pieces a differing chunk of too many rows is cut into.
+constexpr std::uint64_t KPieces = 16;
+constexpr const char* KStopped = "durdurma isteğiyle kesildi";
 // The change time in microseconds, read alike in any time zone (the column has none); NULL as
 // the oldest.
 constexpr const char* KChangeMicros =
     "IFNULL(TIMESTAMPDIFF(MICROSECOND, '1970-01-01', `guncelleme_tarihi`), -9000000000000000000)";
-
-bool SameName(std::string_view ALeft, std::string_view ARight) {
-  const auto Lower = [](char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; };
-  return ALeft.size() == ARight.size() &&
-         std::equal(ALeft.begin(), ALeft.end(), ARight.begin(), [&](char L, char R) { return Lower(L) == Lower(R); });
-}
-
-// A column's value as a text that differs whenever the value does. QUOTE keeps NULL (the bare
-// word) apart from any text (quoted); text is compared by its bytes in one character set, so
-// letter case counts under a case-insensitive collation; raw bytes go as hex.
-std::string ColumnText(const TDbField& AField) {
-  const std::string Name = QuoteIdentifier(AField.Name);
-  switch (AField.Kind) {
-    case TDbFieldKind::fkBinary:
-      return "IFNULL(HEX(" + Name + "), 'NULL')";
-    case TDbFieldKind::fkText:
-      return "QUOTE(CONVERT(" + Name + " USING utf8mb4))";
-    default:
-      return "QUOTE(" + Name + ")";
-  }
-}
 
 std::string PrimaryKeySql(const std::string& ATable, const TDbConnection& AConnection) {
   std::string Sql =
@@ -82,12 +69,19 @@ struct TTableCheck::TRowSum {
   bool operator==(const TRowSum&) const = default;
 };
 
-// Local's rows after After (none: from the first key) up to and including UpTo (none: to the
-// last key, on Merkez too).
+// The rows after After (none: from the first key) up to and including UpTo (none: to the last
+// key, on Merkez too).
 struct TTableCheck::TChunk {
   std::optional<std::string> After;
   std::optional<std::string> UpTo;
-  std::vector<std::string> Keys;  // Local's, in order
+  std::vector<std::string> Keys;  // Local's, in order, when only Local's keys are compared
+  std::uint64_t First = 0;        // cut by arithmetic: its keys' offsets from the lowest key
+  std::uint64_t Last = 0;
+};
+
+struct TTableCheck::TBothSums {
+  TRowSum Local;
+  TRowSum Merkez;
 };
 
 TTableCheck::TTableCheck(TDbConnection& ALocal, TDbConnection& AMerkez, TTableScope AScope,
@@ -130,17 +124,12 @@ void TTableCheck::Describe() {
   FKeyName = LocalKey.front();
   FKey = QuoteIdentifier(FKeyName);
 
-  std::string Texts;
   for (const TDbField& Field : Columns.Fields()) {
-    if (SameName(Field.Name, FKeyName)) FKeyKind = Field.Kind;
-    if (SameName(Field.Name, KChangeTime)) FHasChangeTime = true;
-    const bool Ignored = std::any_of(FScope.Ignored.begin(), FScope.Ignored.end(),
-                                     [&](const std::string& AName) { return SameName(AName, Field.Name); });
-    if (Ignored) continue;
-    if (!Texts.empty()) Texts += ", ";
-    Texts += ColumnText(Field);
+    if (SameColumnName(Field.Name, FKeyName)) FKeyKind = Field.Kind;
+    if (SameColumnName(Field.Name, KChangeTime)) FHasChangeTime = true;
   }
-  FRowHash = "MD5(CONCAT_WS('#', " + Texts + "))";
+  FRowHash = RowChecksumSql(DescribeChecksumColumns(Columns.Fields(), FLocal, FMerkez, FScope.Table, FScope.Ignored),
+                            HasCrc32c(FLocal) && HasCrc32c(FMerkez));
 }
 
 std::string TTableCheck::KeyList(const std::vector<std::string>& AKeys, const TDbConnection& AConnection) const {
@@ -160,7 +149,15 @@ TTableCheck::TChunk TTableCheck::ReadLocalChunk(const std::string* AAfter) {
     Sql += " WHERE " + FKey + " > ";
     AppendSqlLiteral(Sql, FKeyKind, *AAfter, FLocal);
   }
-  Sql += " ORDER BY " + FKey + " LIMIT " + std::to_string(FOptions.ChunkRows);
+  Sql += " ORDER BY " + FKey;
+  if (!FScope.LocalKeysOnly) {
+    // Only the chunk's last key crosses the network; none: the chunk reaches to the end.
+    Sql += " LIMIT 1 OFFSET " + std::to_string(FOptions.ChunkRows - 1);
+    const TDbResult Result = FLocal.Open(Sql, TResultMode::rmBuffered);
+    if (!Result.Eof()) Chunk.UpTo = Result.AsString(0);
+    return Chunk;
+  }
+  Sql += " LIMIT " + std::to_string(FOptions.ChunkRows);
   for (TDbResult Result = FLocal.Open(Sql, TResultMode::rmBuffered); !Result.Eof(); Result.Next())
     Chunk.Keys.push_back(Result.AsString(0));
   // A full chunk may have more rows after it; the last one reaches to the end of the key range.
@@ -185,42 +182,150 @@ std::string TTableCheck::Condition(const TChunk& AChunk, const TDbConnection& AC
 TTableCheck::TRowSum TTableCheck::Sum(TDbConnection& AConnection, const TChunk& AChunk) {
   TRowSum Total;
   if (FScope.LocalKeysOnly && AChunk.Keys.empty()) return Total;
-  // 64 bits of each row's checksum, summed up by XOR: a change cancels out only by chance.
-  const std::string Sql = "SELECT COUNT(*), BIT_XOR(CAST(CONV(LEFT(" + FRowHash + ", 16), 16, 10) AS UNSIGNED)) FROM " +
-                          QuoteIdentifier(FScope.Table) + " WHERE " + Condition(AChunk, AConnection);
+  // Each row's 64-bit checksum, summed up by XOR: a change cancels out only by chance.
+  const std::string Sql = "SELECT COUNT(*), BIT_XOR(" + FRowHash + ") FROM " + QuoteIdentifier(FScope.Table) +
+                          " WHERE " + Condition(AChunk, AConnection);
   TDbResult Result = AConnection.Open(Sql, TResultMode::rmBuffered);
   Total.Rows = Result.AsInteger(0);
   Total.Bits = Result.AsString(1);
   return Total;
 }
 
-void TTableCheck::Compare() {
-  // The lanes sum up as many chunks at a time, each on both servers at once; the keys that cut
-  // the chunks, and everything that follows a differing sum, go over the first lane alone.
+std::vector<TTableCheck::TBothSums> TTableCheck::SumAll(const std::vector<TChunk>& AChunks) {
+  // The lanes sum up as many chunks at a time, each on both servers at once: the sums are the
+  // servers' CPU work, which one connection leaves mostly idle.
   std::vector<TSides> Lanes{{&FLocal, &FMerkez}};
   Lanes.insert(Lanes.end(), FExtraLanes.begin(), FExtraLanes.end());
-  std::vector<TChunk> Batch{ReadLocalChunk(nullptr)};
-  for (;;) {
-    if (Stopped()) throw std::runtime_error("durdurma isteğiyle kesildi");
-    while (Batch.size() < Lanes.size() && Batch.back().UpTo) Batch.push_back(ReadLocalChunk(&*Batch.back().UpTo));
-    std::vector<std::future<TRowSum>> Sums;
-    for (std::size_t I = 0; I < Batch.size(); ++I)
+  std::vector<TBothSums> Sums;
+  for (std::size_t First = 0; First < AChunks.size(); First += Lanes.size()) {
+    const std::size_t Count = std::min(Lanes.size(), AChunks.size() - First);
+    std::vector<std::future<TRowSum>> Pending;
+    for (std::size_t I = 0; I < Count; ++I)
       for (TDbConnection* Side : {Lanes[I].Local, Lanes[I].Merkez})
-        Sums.push_back(std::async(std::launch::async, [this, Side, &Chunk = Batch[I]] { return Sum(*Side, Chunk); }));
-    for (std::size_t I = 0; I < Batch.size(); ++I) {
-      const TRowSum LocalSum = Sums[2 * I].get();
-      const TRowSum MerkezSum = Sums[2 * I + 1].get();
-      FReport.LocalRows += LocalSum.Rows;
-      FReport.MerkezRows += MerkezSum.Rows;
-      if (!(MerkezSum == LocalSum)) Narrow(Batch[I]);
-      if (FSuspects.size() >= KRecheckBatch) Recheck();
+        Pending.push_back(
+            std::async(std::launch::async, [this, Side, &Chunk = AChunks[First + I]] { return Sum(*Side, Chunk); }));
+    for (std::size_t I = 0; I < Count; ++I) {
+      TBothSums Both;
+      Both.Local = Pending[2 * I].get();
+      Both.Merkez = Pending[2 * I + 1].get();
+      Sums.push_back(Both);
     }
-    if (!Batch.back().UpTo) break;
-    TChunk Last = std::move(Batch.back());
-    Batch.clear();
-    Batch.push_back(ReadLocalChunk(&*Last.UpTo));
+  }
+  return Sums;
+}
+
+void TTableCheck::Compare() {
+  if (FKeyKind == TDbFieldKind::fkInteger && !FScope.LocalKeysOnly) {
+    if (const auto Span = ReadKeySpan()) {
+      if (Span->Lowest) CompareBySpan(*Span);
+      Recheck();
+      return;
+    }
+  }
+  // Chunks of Local's keys, each found by Local; everything that follows a differing sum goes
+  // over the first lane alone.
+  std::optional<std::string> After;
+  for (bool Last = false; !Last;) {
+    if (Stopped()) throw std::runtime_error(KStopped);
+    std::vector<TChunk> Batch;
+    while (!Last && Batch.size() < 1 + FExtraLanes.size()) {
+      Batch.push_back(ReadLocalChunk(After ? &*After : nullptr));
+      After = Batch.back().UpTo;
+      Last = !After;
+    }
+    const std::vector<TBothSums> Sums = SumAll(Batch);
+    for (std::size_t I = 0; I < Batch.size(); ++I) Counted(Batch[I], Sums[I]);
   }
   Recheck();
+}
+
+void TTableCheck::Counted(const TChunk& AChunk, const TBothSums& ASums) {
+  FReport.LocalRows += ASums.Local.Rows;
+  FReport.MerkezRows += ASums.Merkez.Rows;
+  if (!(ASums.Local == ASums.Merkez)) Narrow(AChunk);
+  if (FSuspects.size() >= KRecheckBatch) Recheck();
+}
+
+std::optional<TTableCheck::TKeySpan> TTableCheck::ReadKeySpan() {
+  TKeySpan Span;
+  Span.Highest = std::numeric_limits<std::int64_t>::min();
+  const std::string Sql = "SELECT MIN(" + FKey + "), MAX(" + FKey + ") FROM " + QuoteIdentifier(FScope.Table);
+  for (TDbConnection* Side : {&FLocal, &FMerkez}) {
+    const TDbResult Result = Side->Open(Sql, TResultMode::rmBuffered);
+    if (Result.IsNull(0)) continue;  // no rows
+    std::int64_t Lowest = 0, Highest = 0;
+    const std::string_view Low = Result.Value(0), High = Result.Value(1);
+    // An unsigned key past the signed range: cut by Local's keys instead.
+    if (std::from_chars(Low.data(), Low.data() + Low.size(), Lowest).ec != std::errc{} ||
+        std::from_chars(High.data(), High.data() + High.size(), Highest).ec != std::errc{})
+      return std::nullopt;
+    Span.Lowest = Span.Lowest ? std::min(*Span.Lowest, Lowest) : Lowest;
+    Span.Highest = std::max(Span.Highest, Highest);
+  }
+  return Span;
+}
+
+void TTableCheck::CompareBySpan(const TKeySpan& ASpan) {
+  // Keys are offsets from the lowest key, so that no arithmetic leaves 64 bits.
+  const std::uint64_t Lowest = std::uint64_t(*ASpan.Lowest);
+  const std::uint64_t End = std::uint64_t(ASpan.Highest) - Lowest;
+  FKeyAt = [Lowest](std::uint64_t AOffset) { return std::to_string(std::int64_t(Lowest + AOffset)); };
+  // The key range is cut by arithmetic, without reading a key: each chunk about ChunkRows rows
+  // wide as the keys summed last were spread, so gaps and dense runs of keys cost alike.
+  const double Target = double(FOptions.ChunkRows);
+  std::uint64_t Width = std::uint64_t(FOptions.ChunkRows);
+  std::uint64_t Next = 0;
+  for (bool Last = false; !Last;) {
+    if (Stopped()) throw std::runtime_error(KStopped);
+    std::vector<TChunk> Batch;
+    double Keys = 0;
+    while (!Last && Batch.size() < 1 + FExtraLanes.size()) {
+      const std::uint64_t Final = End - Next <= Width - 1 ? End : Next + Width - 1;
+      Last = Final == End;
+      // The first and the last chunk reach past the keys seen now: rows added meanwhile.
+      Batch.push_back(Piece(Next, Final, Next == 0, Last));
+      Keys += double(Final - Next) + 1;
+      Next = Final + 1;
+    }
+    const std::vector<TBothSums> Sums = SumAll(Batch);
+    double Rows = 0;
+    for (std::size_t I = 0; I < Batch.size(); ++I) {
+      Rows += double(std::max(Sums[I].Local.Rows, Sums[I].Merkez.Rows));
+      NarrowSpan(Batch[I], Sums[I]);
+    }
+    const double Wanted = Rows > 0 ? Target * Keys / Rows : double(Width) * KWidthStep;
+    Width = std::uint64_t(
+        std::clamp(Wanted, std::max(1.0, double(Width) / KWidthStep), std::min(double(Width) * KWidthStep, 0x1p62)));
+  }
+}
+
+TTableCheck::TChunk TTableCheck::Piece(std::uint64_t AFirst, std::uint64_t ALast, bool AFromStart, bool AToEnd) const {
+  TChunk Chunk;
+  Chunk.First = AFirst;
+  Chunk.Last = ALast;
+  if (!AFromStart) Chunk.After = FKeyAt(AFirst - 1);
+  if (!AToEnd) Chunk.UpTo = FKeyAt(ALast);
+  return Chunk;
+}
+
+void TTableCheck::NarrowSpan(const TChunk& AChunk, const TBothSums& ASums) {
+  const std::int64_t Rows = std::max(ASums.Local.Rows, ASums.Merkez.Rows);
+  if (ASums.Local == ASums.Merkez || Rows <= FOptions.ChunkRows || AChunk.First == AChunk.Last) {
+    Counted(AChunk, ASums);
+    return;
+  }
+  // A differing chunk of more rows than a chunk should hold (a dense run of keys after a gap) is
+  // cut into pieces summed again, so that only a piece of ChunkRows rows is read row by row.
+  std::vector<TChunk> Pieces;
+  const std::uint64_t Step = (AChunk.Last - AChunk.First) / KPieces + 1;
+  for (std::uint64_t First = AChunk.First; First <= AChunk.Last;) {
+    const std::uint64_t Final = AChunk.Last - First <= Step - 1 ? AChunk.Last : First + Step - 1;
+    Pieces.push_back(Piece(First, Final, First == AChunk.First && !AChunk.After, Final == AChunk.Last && !AChunk.UpTo));
+    if (Final == AChunk.Last) break;
+    First = Final + 1;
+  }
+  const std::vector<TBothSums> Sums = SumAll(Pieces);
+  for (std::size_t I = 0; I < Pieces.size(); ++I) NarrowSpan(Pieces[I], Sums[I]);
 }
 
 void TTableCheck::Narrow(const TChunk& AChunk) {
@@ -231,13 +336,15 @@ void TTableCheck::Narrow(const TChunk& AChunk) {
   std::unordered_map<std::string, TLocalRow> Local;
   std::vector<std::string> LocalKeys;  // in key order
   const std::string Table = QuoteIdentifier(FScope.Table);
-  for (TDbResult Result =
-           FLocal.Open("SELECT " + FKey + ", " + FRowHash + " FROM " + Table + " WHERE " + Condition(AChunk, FLocal),
-                       TResultMode::rmBuffered);
-       !Result.Eof(); Result.Next()) {
-    LocalKeys.push_back(Result.AsString(0));
-    Local.emplace(LocalKeys.back(), TLocalRow{Result.AsString(1)});
-  }
+  // Local's rows are read while Merkez reads its first page: both servers work at once.
+  const std::string LocalSql =
+      "SELECT " + FKey + ", " + FRowHash + " FROM " + Table + " WHERE " + Condition(AChunk, FLocal);
+  std::future<void> LocalRead = std::async(std::launch::async, [&] {
+    for (TDbResult Result = FLocal.Open(LocalSql, TResultMode::rmBuffered); !Result.Eof(); Result.Next()) {
+      LocalKeys.push_back(Result.AsString(0));
+      Local.emplace(LocalKeys.back(), TLocalRow{Result.AsString(1)});
+    }
+  });
   // In pages by key: a chunk of Local may stand for many rows of Merkez (Local's table empty, say),
   // whose suspects are read again between the pages, so memory stays bounded.
   const std::string Head =
@@ -252,7 +359,9 @@ void TTableCheck::Narrow(const TChunk& AChunk) {
     }
     Sql += " ORDER BY " + FKey + " LIMIT " + std::to_string(Page);
     std::size_t Rows = 0;
-    for (TDbResult Result = FMerkez.Open(Sql, TResultMode::rmBuffered); !Result.Eof(); Result.Next(), ++Rows) {
+    TDbResult Result = FMerkez.Open(Sql, TResultMode::rmBuffered);
+    if (LocalRead.valid()) LocalRead.get();
+    for (; !Result.Eof(); Result.Next(), ++Rows) {
       After = Result.AsString(0);
       const auto Found = Local.find(*After);
       if (Found == Local.end()) {

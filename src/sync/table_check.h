@@ -1,9 +1,9 @@
 #pragma once
 // Compares one table of the branch database (Local) with Merkez's without moving its rows: the
-// key range is cut into chunks of Local's rows, each server sums each chunk up into a checksum of
-// its own, and only a chunk whose sums differ is looked at row by row, by keys and row checksums.
-// Every column takes part (NULL apart from an empty text, raw bytes as hex, text by its bytes so
-// that letter case counts whatever the collation) except those that legitimately differ.
+// key range is cut into chunks (by arithmetic for whole-number keys, else by Local's keys), each
+// server sums each chunk up into a checksum of its own, and only a chunk whose sums differ is
+// looked at row by row, by keys and row checksums. Every column takes part (see row_checksum.h)
+// except those that legitimately differ.
 //
 // The till and the sync go on writing meanwhile: a row found different is read again on both
 // sides after a pause and reported only when it still differs.
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct TCheckOptions {
   std::chrono::milliseconds RecheckPause{2000};
   // Waits ADuration; empty: the thread sleeps.
   std::function<void(std::chrono::milliseconds ADuration)> Pause;
-  // Local rows per chunk.
+  // Rows per chunk (Local's, or about as many where keys are cut by arithmetic).
   int ChunkRows = 1000;
 };
 
@@ -87,8 +88,14 @@ class TTableCheck {
 
  private:
   struct TRowSum;
+  struct TBothSums;
   struct TChunk;
   struct TBothSides;
+  // The lowest and the highest key over both sides (no lowest: no rows on either).
+  struct TKeySpan {
+    std::optional<std::int64_t> Lowest;
+    std::int64_t Highest = 0;
+  };
   using TRowHashes = std::vector<std::pair<std::string, std::string>>;  // key, row checksum
 
   void Describe();
@@ -97,6 +104,19 @@ class TTableCheck {
   TChunk ReadLocalChunk(const std::string* AAfter);
   // The chunk's rows on one side, summed up by that server.
   TRowSum Sum(TDbConnection& AConnection, const TChunk& AChunk);
+  // The chunks summed up on both sides, over every lane.
+  std::vector<TBothSums> SumAll(const std::vector<TChunk>& AChunks);
+  // Adds a chunk's rows to the report and narrows it down when its sums differ.
+  void Counted(const TChunk& AChunk, const TBothSums& ASums);
+  // Whole-number keys: the range of keys on both sides (none: keys past the signed range).
+  std::optional<TKeySpan> ReadKeySpan();
+  // Compares the span in chunks cut by arithmetic.
+  void CompareBySpan(const TKeySpan& ASpan);
+  // A chunk of the keys at offsets AFirst to ALast from the lowest; AFromStart, AToEnd: open on
+  // that side.
+  TChunk Piece(std::uint64_t AFirst, std::uint64_t ALast, bool AFromStart, bool AToEnd) const;
+  // Counts a chunk of CompareBySpan, cut into pieces first when it differs and holds too many rows.
+  void NarrowSpan(const TChunk& AChunk, const TBothSums& ASums);
   // Compares a chunk whose sums differ row by row; keys that differ become suspects.
   void Narrow(const TChunk& AChunk);
   void Suspect(const std::string& AKey);
@@ -122,7 +142,8 @@ class TTableCheck {
   std::string FKey;  // the primary key column, quoted
   std::string FKeyName;
   TDbFieldKind FKeyKind = TDbFieldKind::fkInteger;
-  std::string FRowHash;  // the row checksum expression
+  std::string FRowHash;                                      // the row checksum expression
+  std::function<std::string(std::uint64_t AOffset)> FKeyAt;  // CompareBySpan's key at an offset
   bool FHasChangeTime = false;
   std::vector<std::string> FSuspects;
   std::chrono::steady_clock::time_point FLastSuspect;

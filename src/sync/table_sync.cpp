@@ -134,9 +134,9 @@ void TTableSync::SyncDirection(const TSyncDirection& ADirection, TDbConnection& 
       ASeenUntil ? std::optional(std::chrono::ceil<std::chrono::seconds>(*ASeenUntil)) : std::nullopt;
   if (Incremental && SeenUntil && *SeenUntil > ABound) {
     // The part of the window the last pass selected too goes row by row only where it differs.
-    TOverlapRows Overlap(ASource, ADestination, ADirection.Table, ARule);
+    TOverlapRows Overlap(ASource, ADestination, ADirection.Table, ARule, ABound, *SeenUntil);
     if (Overlap.Comparable()) {
-      const std::vector<std::string> Keys = Overlap.DifferingKeys(ABound, *SeenUntil, FStopRequested);
+      const std::vector<std::string> Keys = Overlap.DifferingKeys(FStopRequested);
       for (std::size_t First = 0; First < Keys.size() && !StopRequested(); First += KIdChunk) {
         TDbResult Rows = ASource.Open(Overlap.RowsSql(Keys, First, std::min(Keys.size(), First + KIdChunk)));
         Written += CopyRows(ADestination, ADirection.Table, ASource, Rows, ARule);

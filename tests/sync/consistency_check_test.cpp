@@ -1,7 +1,11 @@
 #include "support/free_port.h"
 #include "sync/check_fixture.h"
+#include "sync/row_checksum.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -49,6 +53,12 @@ TEST_F(ConsistencyCheck, FindsEveryKindOfDifferenceInProducts) {
        "UPDATE urunler SET stok_miktari = 0.3e0 WHERE id = 16", "L: M: D:16"},
       {"letter case under a case-insensitive collation", "UPDATE urunler SET urun_adi = 'elma' WHERE id = 21",
        "UPDATE urunler SET urun_adi = 'ELMA' WHERE id = 21", "L: M: D:21"},
+      {"a text's separator moved into the next column",
+       "UPDATE urunler SET aciklama = 'x#', kategori = 'y' WHERE id = 17",
+       "UPDATE urunler SET aciklama = 'x', kategori = '#y' WHERE id = 17", "L: M: D:17"},
+      {"a NULL number against the next column's value",
+       "UPDATE urunler SET kategori_id = NULL, birim = '5' WHERE id = 18",
+       "UPDATE urunler SET kategori_id = 5, birim = '' WHERE id = 18", "L: M: D:18"},
       {"a TIMESTAMP", "", "UPDATE urunler SET olusturma_zamani = olusturma_zamani + INTERVAL 1 SECOND WHERE id = 30",
        "L: M: D:30"},
       {"the first and the last key", "UPDATE urunler SET fiyat = 0 WHERE id IN (1, 40)", "", "L: M: D:1,40"},
@@ -68,6 +78,80 @@ TEST_F(ConsistencyCheck, FindsEveryKindOfDifferenceInProducts) {
   }
   // The last case: 38 rows only on Merkez, ten of them named.
   EXPECT_EQ(Check(M::smBoth, M::smDisabled).Tables[0].OnlyMerkez.Count, 38);
+}
+
+// A column kept in another character set on one side: the same characters match, letter case
+// still counts.
+TEST_F(ConsistencyCheck, ComparesTextByItsCharactersAcrossCharacterSets) {
+  FLocal.Execute(
+      "ALTER TABLE urunler MODIFY kategori VARCHAR(100) CHARACTER SET latin1 COLLATE latin1_general_ci NULL");
+  for (TDbConnection* Db : {&FLocal, &FMerkez}) Db->Execute("UPDATE urunler SET kategori = 'Çay ve kahve'");
+  FMerkez.Execute("UPDATE urunler SET kategori = 'çay ve kahve' WHERE id = 5");
+  const TCheckReport Report = Check(M::smFromMerkez, M::smDisabled);
+  ASSERT_EQ(Report.Tables.size(), 1u);
+  EXPECT_EQ(Found(Report.Tables[0]), "L: M: D:5");
+}
+
+// Both forms of the row checksum (the second for servers without CRC32C) give equal rows equal
+// checksums and tell NULL from an empty text.
+TEST_F(ConsistencyCheck, BothRowChecksumsTellRowsApart) {
+  FLocal.Execute("UPDATE urunler SET aciklama = NULL WHERE id = 14");
+  FMerkez.Execute("UPDATE urunler SET aciklama = '' WHERE id = 14");
+  const TDbResult Fields = FLocal.Open("SELECT * FROM urunler LIMIT 0", TResultMode::rmBuffered);
+  const auto Columns = DescribeChecksumColumns(Fields.Fields(), FLocal, FMerkez, "urunler", {"guncelleme_tarihi"});
+  for (const bool Fast : {true, false}) {
+    SCOPED_TRACE(Fast);
+    const auto Row = [&](TDbConnection& ADb, int AId) {
+      const std::string Sql = fmt::format("SELECT {} FROM urunler WHERE id = {}", RowChecksumSql(Columns, Fast), AId);
+      return ADb.Open(Sql, TResultMode::rmBuffered).AsString(0);
+    };
+    EXPECT_EQ(Row(FLocal, 13), Row(FMerkez, 13));
+    EXPECT_NE(Row(FLocal, 14), Row(FMerkez, 14));
+    EXPECT_NE(Row(FLocal, 13), Row(FLocal, 12));
+  }
+}
+
+// The key range is cut by arithmetic for whole-number keys, by Local's keys for the rest: keys
+// at the ends of their type's range, past the signed range, with wide gaps and dense runs (a
+// chunk grown over a gap then holds far more rows than a chunk should) are all compared.
+TEST_F(ConsistencyCheck, ComparesTablesWithAnyKindOfKey) {
+  struct TCase {
+    const char* Name;
+    const char* KeyType;
+    std::vector<std::string> Keys;  // on both sides
+    const char* Differing;          // changed on Local
+    const char* OnlyLocal;          // deleted at Merkez
+    const char* OnlyMerkez;         // added at Merkez
+  };
+  std::vector<std::string> Gaps{"-9223372036854775808", "-5", "0", "9223372036854775807"};
+  for (int Key = 1000000; Key < 1000100; ++Key) Gaps.push_back(std::to_string(Key));  // a dense run
+  const TCase Cases[] = {
+      {"whole numbers over their whole range", "BIGINT", Gaps, "1000050", "-5", "7"},
+      {"whole numbers at both ends", "BIGINT", Gaps, "9223372036854775807", "-9223372036854775808", "1000100"},
+      {"whole numbers past the signed range",
+       "BIGINT UNSIGNED",
+       {"1", "2", "3", "9223372036854775808", "18446744073709551614", "18446744073709551615"},
+       "18446744073709551615",
+       "2",
+       "9223372036854775809"},
+      {"texts", "VARCHAR(20)", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, "c", "j", "ca"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (TDbConnection* Db : {&FLocal, &FMerkez}) {
+      Db->Execute("DROP TABLE IF EXISTS olcu");
+      Db->Execute(fmt::format("CREATE TABLE olcu (k {} NOT NULL PRIMARY KEY, v VARCHAR(20) NOT NULL)", Case.KeyType));
+      for (const std::string& Key : Case.Keys) Db->Execute(fmt::format("INSERT INTO olcu VALUES ('{}', 'x')", Key));
+    }
+    FLocal.Execute(fmt::format("UPDATE olcu SET v = 'y' WHERE k = '{}'", Case.Differing));
+    FMerkez.Execute(fmt::format("DELETE FROM olcu WHERE k = '{}'", Case.OnlyLocal));
+    FMerkez.Execute(fmt::format("INSERT INTO olcu VALUES ('{}', 'x')", Case.OnlyMerkez));
+    TTableCheck TableCheck(FLocal, FMerkez, {"olcu", M::smFromMerkez, false, {}}, std::chrono::milliseconds(0),
+                           FOptions);
+    const TTableReport Report = TableCheck.Run();
+    EXPECT_EQ(Found(Report), fmt::format("L:{} M:{} D:{}", Case.OnlyLocal, Case.OnlyMerkez, Case.Differing));
+    EXPECT_EQ(Report.LocalRows, std::int64_t(Case.Keys.size()));
+  }
 }
 
 // Merkez holds every branch's sales: each branch compares its own ids, and rows that only Merkez
