@@ -26,8 +26,10 @@ struct TCheckOptions {
   // copied nor deleted, only named).
   bool Repair = false;
   TStopPredicate StopRequested = [] { return false; };
-  // How long a found difference is left to settle before it is read again.
-  std::chrono::milliseconds RecheckPause{2000};
+  // How long a found difference is left to settle before it is read again: a statement in flight
+  // (a till's commit, a copy statement of the running sync) ends well within it; a pass yet to
+  // come is not waited for.
+  std::chrono::milliseconds RecheckPause{1000};
   // Waits ADuration; empty: the thread sleeps.
   std::function<void(std::chrono::milliseconds ADuration)> Pause;
   // Rows per chunk (Local's, or about as many where keys are cut by arithmetic).
