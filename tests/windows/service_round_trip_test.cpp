@@ -247,6 +247,43 @@ TEST_F(ServiceRoundTrip, InstallStartSyncStopUninstall) {
   EXPECT_EQ(Result.StdErr.rfind("KorvelServis kaldırılamadı: ", 0), 0u) << Result.StdErr;
 }
 
+// The consistency check as the program runs it from its folder: its exit codes, its report in
+// logs\sync.log and a repair.
+TEST_F(ServiceRoundTrip, VerifyAndRepairExitWithWhatTheyFound) {
+  for (test::TTestServer* Server : {&test::LocalServer(), &test::MerkezServer()})
+    Server->Exec(
+        "INSERT INTO urunler (id, barkod, urun_adi, olusturma_zamani, guncelleme_tarihi) VALUES "
+        "(1, 'a', 'elma', '2026-01-01', '2026-01-01'), (2, 'b', 'armut', '2026-01-01', '2026-01-01'), "
+        "(3, 'c', 'ayva', '2026-01-01', '2026-01-01')");
+  test::LocalServer().Exec("UPDATE urunler SET urun_adi = 'ELMA' WHERE id = 1");
+  test::MerkezServer().Exec("DELETE FROM urunler WHERE id = 3");
+  TServiceFolder Servis([](TAppConfig& AConfig, const std::string&) {
+    AConfig.Sync.Urunler = TSyncMode::smFromMerkez;
+    AConfig.Sync.Satislar = TSyncMode::smToMerkez;
+  });
+  struct TCase {
+    const char* Switch;
+    int ExitCode;
+    const char* Logged;
+  };
+  const TCase Cases[] = {
+      {"/verify", 1, "urunler: yalnız Local'de 1, yalnız Merkez'de 0, farklı 1"},
+      {"-REPAIR", 1, "onarıldı: 1 satır Merkez'den Local'e, 0 satır Local'den Merkez'e kopyalandı"},
+      {"/Verify", 1, "urunler: yalnız Local'de 1, yalnız Merkez'de 0, farklı 0"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Switch);
+    const TProcessResult Result = Servis.Run(Case.Switch);
+    EXPECT_EQ(Result.Outcome, TProcessOutcome::poExited);
+    EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Result.StdErr;
+    EXPECT_NE(Servis.Log().find(Case.Logged), std::string::npos) << Servis.Log();
+  }
+  EXPECT_EQ(test::LocalServer().Scalar("SELECT urun_adi FROM urunler WHERE id = 1"), "elma");
+  test::LocalServer().Exec("DELETE FROM urunler WHERE id = 3");
+  EXPECT_EQ(Servis.Run("/verify").ExitCode, 0) << Servis.Log();
+  EXPECT_NE(Servis.Log().find("Tutarlılık denetimi: fark yok"), std::string::npos);
+}
+
 // A service an earlier version registered, as the system account (sc create without an account),
 // is moved to its own account by /install, which then succeeds.
 TEST_F(ServiceRoundTrip, AnEarlierRegistrationAsTheSystemAccountIsMovedToItsOwn) {
