@@ -23,21 +23,22 @@ TOverlapRows::TOverlapRows(TDbConnection& ASource, TDbConnection& ADestination, 
   FEmpty = FSource.Open("SELECT 1 FROM " + FTable + " WHERE " + FRange + " LIMIT 1", TResultMode::rmBuffered).IsEmpty();
   if (FEmpty) return;
   const TDbResult Columns = FSource.Open("SELECT * FROM " + FTable + " LIMIT 0", TResultMode::rmBuffered);
-  std::vector<std::string> Ignored;
+  // Every text is converted and every column may be NULL: no description of either server's
+  // columns to read on every pass, at the cost of a conversion that changes nothing where the
+  // text is kept in utf8mb4 already.
+  std::vector<TChecksumColumn> Compared;
   int KeyColumns = 0;
   for (const TDbField& Field : Columns.Fields()) {
     if (Field.InPrimaryKey()) {
       ++KeyColumns;
       FKey = Field;
     }
-    if (!ARule.Compares(Field.Name)) Ignored.push_back(Field.Name);
+    if (ARule.Compares(Field.Name)) Compared.push_back({Field, true, Field.Kind == TDbFieldKind::fkText});
   }
   if (KeyColumns != 1) {
     FKey.reset();
     return;
   }
-  const std::vector<TChecksumColumn> Compared =
-      DescribeChecksumColumns(Columns.Fields(), FSource, FDestination, ATable, Ignored);
   // The 64 bits as 8 raw bytes: the least that crosses per row.
   FChecksum =
       "UNHEX(LPAD(HEX(" + RowChecksumSql(Compared, HasCrc32c(FSource) && HasCrc32c(FDestination)) + "), 16, '0'))";
