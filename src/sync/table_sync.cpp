@@ -35,6 +35,10 @@ constexpr std::size_t KIdChunk = 1000;
 // Ids an Error line names at most; the rest are counted.
 constexpr std::size_t KShownIds = 20;
 constexpr const char* KSentState = "sync_durumu";
+// A window that reaches back less than this past the last pass's reading sends its few rows again:
+// cheaper than comparing them first. Beyond it (an account without PROCESS, a long transaction)
+// the rows already there are compared by checksum.
+constexpr std::chrono::seconds KComparedReach{30};
 
 // "id IN (1,2,...)" for AIds[AFirst, ALast).
 std::string IdList(const std::vector<std::string>& AIds, std::size_t AFirst, std::size_t ALast,
@@ -132,7 +136,7 @@ void TTableSync::SyncDirection(const TSyncDirection& ADirection, TDbConnection& 
   // may have been copied by that pass, so it is compared too.
   const std::optional<TDateTime> SeenUntil =
       ASeenUntil ? std::optional(std::chrono::ceil<std::chrono::seconds>(*ASeenUntil)) : std::nullopt;
-  if (Incremental && SeenUntil && *SeenUntil > ABound) {
+  if (Incremental && SeenUntil && *SeenUntil - ABound >= KComparedReach) {
     // The part of the window the last pass selected too goes row by row only where it differs.
     TOverlapRows Overlap(ASource, ADestination, ADirection.Table, ARule, ABound, *SeenUntil);
     if (Overlap.Comparable()) {
