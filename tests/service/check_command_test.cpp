@@ -1,4 +1,5 @@
 #include "config/config_manager.h"
+#include "service/check_command_cases.h"
 #include "service/service_child.h"
 #include "support/free_port.h"
 #include "support/temp_dir.h"
@@ -22,13 +23,7 @@ class CheckCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(KORVEL_SERVIS_PATH, FFolder.Path() + "KorvelServis");
-    for (test::TTestServer* Server : {&LocalServer(), &MerkezServer()}) {
-      Server->ResetSchema();
-      Server->Exec(
-          "INSERT INTO urunler (id, barkod, urun_adi, olusturma_zamani, guncelleme_tarihi) VALUES "
-          "(1, 'a', 'elma', '2026-01-01', '2026-01-01'), (2, 'b', 'armut', '2026-01-01', '2026-01-01'), "
-          "(3, 'c', 'ayva', '2026-01-01', '2026-01-01')");
-    }
+    test::PrepareDifferingProducts();
   }
   void SaveSettings(int AMerkezPort) {
     TConfigManager Manager(KServisVariant, FFolder.Path());
@@ -56,20 +51,8 @@ class CheckCommand : public ::testing::Test {
 };
 
 TEST_F(CheckCommand, ExitsWithWhatItFoundAndLogsTheReport) {
-  LocalServer().Exec("UPDATE urunler SET urun_adi = 'ELMA' WHERE id = 1");
-  MerkezServer().Exec("DELETE FROM urunler WHERE id = 3");
   SaveSettings(MerkezServer().Port());
-  struct TCase {
-    const char* Switch;
-    int ExitCode;
-    const char* Logged;
-  };
-  const TCase Cases[] = {
-      {"/verify", 1, "urunler: yalnız Local'de 1, yalnız Merkez'de 0, farklı 1"},
-      {"-REPAIR", 1, "onarıldı: 1 satır Merkez'den Local'e, 0 satır Local'den Merkez'e kopyalandı"},
-      {"/Verify", 1, "urunler: yalnız Local'de 1, yalnız Merkez'de 0, farklı 0"},
-  };
-  for (const TCase& Case : Cases) {
+  for (const test::TCheckCase& Case : test::KCheckCases) {
     SCOPED_TRACE(Case.Switch);
     EXPECT_EQ(Run(Case.Switch), Case.ExitCode);
     EXPECT_NE(Log().find(Case.Logged), std::string::npos) << Log();

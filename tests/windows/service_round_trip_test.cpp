@@ -7,6 +7,7 @@
 #include "platform/service_control.h"
 #include "platform/utf8_path.h"
 #include "platform/windows/win32.h"
+#include "service/check_command_cases.h"
 #include "support/sample_data.h"
 #include "support/silent_listener.h"
 #include "support/temp_dir.h"
@@ -250,28 +251,12 @@ TEST_F(ServiceRoundTrip, InstallStartSyncStopUninstall) {
 // The consistency check as the program runs it from its folder: its exit codes, its report in
 // logs\sync.log and a repair.
 TEST_F(ServiceRoundTrip, VerifyAndRepairExitWithWhatTheyFound) {
-  for (test::TTestServer* Server : {&test::LocalServer(), &test::MerkezServer()})
-    Server->Exec(
-        "INSERT INTO urunler (id, barkod, urun_adi, olusturma_zamani, guncelleme_tarihi) VALUES "
-        "(1, 'a', 'elma', '2026-01-01', '2026-01-01'), (2, 'b', 'armut', '2026-01-01', '2026-01-01'), "
-        "(3, 'c', 'ayva', '2026-01-01', '2026-01-01')");
-  test::LocalServer().Exec("UPDATE urunler SET urun_adi = 'ELMA' WHERE id = 1");
-  test::MerkezServer().Exec("DELETE FROM urunler WHERE id = 3");
+  test::PrepareDifferingProducts();
   TServiceFolder Servis([](TAppConfig& AConfig, const std::string&) {
     AConfig.Sync.Urunler = TSyncMode::smFromMerkez;
     AConfig.Sync.Satislar = TSyncMode::smToMerkez;
   });
-  struct TCase {
-    const char* Switch;
-    int ExitCode;
-    const char* Logged;
-  };
-  const TCase Cases[] = {
-      {"/verify", 1, "urunler: yalnız Local'de 1, yalnız Merkez'de 0, farklı 1"},
-      {"-REPAIR", 1, "onarıldı: 1 satır Merkez'den Local'e, 0 satır Local'den Merkez'e kopyalandı"},
-      {"/Verify", 1, "urunler: yalnız Local'de 1, yalnız Merkez'de 0, farklı 0"},
-  };
-  for (const TCase& Case : Cases) {
+  for (const test::TCheckCase& Case : test::KCheckCases) {
     SCOPED_TRACE(Case.Switch);
     const TProcessResult Result = Servis.Run(Case.Switch);
     EXPECT_EQ(Result.Outcome, TProcessOutcome::poExited);
